@@ -1,0 +1,250 @@
+#include "platform/console.h"
+
+#include <deque>
+
+#include "platform/program_load.h"
+#include "platform/termination.h"
+#include "platform/video.h"
+
+namespace quorrand {
+
+ScreenAttr ConsoleAttr = 0;
+
+namespace {
+
+// The console's own state; screen coordinates from 1.
+struct ConsoleState {
+  int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;  // the console window
+  int column = 1, row = 1;          // cursor, relative to the window
+  bool break_check = true;          // Ctrl-C ends the program while on
+  std::uint16_t mode = 3;           // text mode at start (+256 for more than 25 rows)
+  bool scan_held = false;           // ConsoleWaitKey returned 0 and holds `held_scan`
+  std::uint8_t held_scan = 0;
+  bool direct_scan_held = false;    // the same for direct console input
+  std::uint8_t direct_held_scan = 0;
+  std::deque<KeyStroke> type_ahead; // keys taken from the device before they were asked for
+};
+
+ConsoleState g_console;
+
+int Width() { return g_console.right - g_console.left + 1; }
+int Height() { return g_console.bottom - g_console.top + 1; }
+
+// The hardware cursor follows the console cursor.
+void SyncCursor() {
+  Video().cursor_row = g_console.top + g_console.row - 1;
+  Video().cursor_col = g_console.left + g_console.column - 1;
+}
+
+Cell& CellAt(int screen_row, int screen_col) {
+  return Video().cells[static_cast<std::size_t>((screen_row - 1) * kScreenCols + screen_col - 1)];
+}
+
+void ForgetLastWords() {
+  Video().last_words_top = 0;
+  Video().last_words_bottom = 0;
+}
+
+void NoteLastWords(int screen_row) {
+  VideoState& v = Video();
+  if (v.last_words_top == 0 || screen_row < v.last_words_top) v.last_words_top = screen_row;
+  if (screen_row > v.last_words_bottom) v.last_words_bottom = screen_row;
+}
+
+// Scrolls the console window up one row; the new bottom row is blank in ConsoleAttr.
+void ScrollUp() {
+  for (int r = g_console.top; r < g_console.bottom; ++r) {
+    for (int c = g_console.left; c <= g_console.right; ++c) CellAt(r, c) = CellAt(r + 1, c);
+  }
+  for (int c = g_console.left; c <= g_console.right; ++c) {
+    CellAt(g_console.bottom, c) = Cell{' ', ConsoleAttr};
+  }
+  ForgetLastWords();
+}
+
+void LineFeed() {
+  // An empty line that output moves past still belongs to what the program last said.
+  if (Video().last_words_top != 0) NoteLastWords(g_console.top + g_console.row - 1);
+  if (g_console.row < Height()) {
+    ++g_console.row;
+  } else {
+    ScrollUp();
+  }
+}
+
+// Takes what the device already has into the type-ahead queue.
+void TakeWaitingKeys() {
+  KeyStroke key;
+  while (CurrentDevices().PollKey(key)) g_console.type_ahead.push_back(key);
+}
+
+// Every console operation first looks for a break: one from outside always ends the program;
+// a Ctrl-C waiting in the keyboard buffer does so while the break check is on.
+void CheckBreak() {
+  CheckOperatorBreak();
+  if (!g_console.break_check) return;
+  TakeWaitingKeys();
+  for (const KeyStroke& key : g_console.type_ahead) {
+    if (key.ch == 3) {
+      g_console.type_ahead.clear();
+      OperatorBreak();
+    }
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+void ResetConsole(const DisplayKind& display) {
+  g_console = ConsoleState{};
+  g_console.mode = display.colour ? 3 : 7;
+  if (display.rows > kScreenRows) g_console.mode = static_cast<std::uint16_t>(g_console.mode + 256);
+  VideoState& v = Video();
+  v.video_mode = display.colour ? 3 : 7;
+  v.equipment = display.colour ? 0x20 : 0x30;
+  SyncCursor();
+  ConsoleAttr = static_cast<ScreenAttr>(CellAt(v.cursor_row, v.cursor_col).attr & 0x7F);
+}
+
+}  // namespace detail
+
+void ConsoleWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kScreenCols || bottom > kScreenRows || left > right ||
+      top > bottom) {
+    return;
+  }
+  g_console.left = left;
+  g_console.top = top;
+  g_console.right = right;
+  g_console.bottom = bottom;
+  g_console.column = 1;
+  g_console.row = 1;
+  SyncCursor();
+}
+
+void ConsoleClear() {
+  CheckBreak();
+  for (int r = g_console.top; r <= g_console.bottom; ++r) {
+    for (int c = g_console.left; c <= g_console.right; ++c) CellAt(r, c) = Cell{' ', ConsoleAttr};
+  }
+  g_console.column = 1;
+  g_console.row = 1;
+  SyncCursor();
+  ForgetLastWords();
+}
+
+void ConsoleGoto(int column, int row) {
+  if (column < 1 || row < 1 || column > Width() || row > Height()) return;
+  g_console.column = column;
+  g_console.row = row;
+  SyncCursor();
+}
+
+int ConsoleColumn() { return g_console.column; }
+int ConsoleRow() { return g_console.row; }
+
+void ConsoleForeground(int colour) {
+  ConsoleAttr = static_cast<ScreenAttr>((ConsoleAttr & 0x70) | (colour & 0x0F));
+}
+
+void ConsoleBackground(int colour) {
+  ConsoleAttr = static_cast<ScreenAttr>((ConsoleAttr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void ConsoleWriteChar(std::uint8_t ch) {
+  CheckBreak();
+  switch (ch) {
+    case 13:
+      g_console.column = 1;
+      break;
+    case 10:
+      LineFeed();
+      break;
+    case 7:  // the bell: nothing to draw
+      break;
+    case 8:
+      if (g_console.column > 1) --g_console.column;
+      break;
+    default: {
+      const int screen_row = g_console.top + g_console.row - 1;
+      CellAt(screen_row, g_console.left + g_console.column - 1) = Cell{ch, ConsoleAttr};
+      NoteLastWords(screen_row);
+      if (++g_console.column > Width()) {
+        g_console.column = 1;
+        LineFeed();
+      }
+      break;
+    }
+  }
+  SyncCursor();
+}
+
+void ConsoleWriteText(std::string_view text) {
+  for (char c : text) ConsoleWriteChar(static_cast<std::uint8_t>(c));
+}
+
+std::uint8_t ConsoleWaitKey() {
+  CheckBreak();
+  if (g_console.scan_held) {
+    g_console.scan_held = false;
+    return g_console.held_scan;
+  }
+  KeyStroke key;
+  if (!g_console.type_ahead.empty()) {
+    key = g_console.type_ahead.front();
+    g_console.type_ahead.pop_front();
+  } else {
+    ConsolePresent();
+    if (!CurrentDevices().WaitKey(key)) OperatorBreak();
+  }
+  if (key.ch == 3 && g_console.break_check) OperatorBreak();
+  if (key.ch == 0) {
+    g_console.scan_held = true;
+    g_console.held_scan = key.scan;
+  }
+  return key.ch;
+}
+
+bool ConsoleReadNoWait(std::uint8_t& ch) {
+  CheckOperatorBreak();
+  if (g_console.direct_scan_held) {
+    g_console.direct_scan_held = false;
+    ch = g_console.direct_held_scan;
+    return true;
+  }
+  KeyStroke key;
+  if (!g_console.type_ahead.empty()) {
+    key = g_console.type_ahead.front();
+    g_console.type_ahead.pop_front();
+  } else if (!CurrentDevices().PollKey(key)) {
+    return false;
+  }
+  if (key.ch == 0) {
+    g_console.direct_scan_held = true;
+    g_console.direct_held_scan = key.scan;
+  }
+  ch = key.ch;
+  return true;
+}
+
+void ConsoleBreakCheck(bool on) { g_console.break_check = on; }
+bool ConsoleBreakCheckOn() { return g_console.break_check; }
+
+std::uint16_t ConsoleMode() { return g_console.mode; }
+
+void PauseMicroseconds(unsigned microseconds) {
+  CheckOperatorBreak();
+  ConsolePresent();
+  CurrentDevices().Sleep(std::chrono::microseconds(microseconds));
+  CheckOperatorBreak();
+}
+
+void Pause(unsigned milliseconds) { PauseMicroseconds(milliseconds * 1000u); }
+
+void ToneOn(unsigned hertz) { CurrentDevices().Tone(hertz); }
+void ToneOff() { CurrentDevices().Tone(0); }
+
+void ConsolePresent() { CurrentDevices().Present(Video()); }
+
+}  // namespace quorrand

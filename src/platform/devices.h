@@ -1,0 +1,73 @@
+// The devices behind the platform layer: a display that presents the cell grid, a keyboard,
+// a clock, the speaker, and the directory that relative file names live in. Two sets exist:
+// the user's terminal (terminal_devices.h) and an in-memory one for tests (headless_devices.h).
+// The program picks one in one place at start-up (main.cpp); tests pick the headless one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/pc_types.h"
+#include "platform/video.h"
+
+namespace quorrand {
+
+// A local date and time as the DOS clock reports it.
+struct ClockReading {
+  int year = 1980, month = 1, day = 1;
+  int day_of_week = 2;  // 0 = Sunday .. 6 = Saturday
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// What kind of display the devices give the program.
+struct DisplayKind {
+  bool colour = true;    // false: run as on a monochrome display (video mode 7)
+  int rows = kScreenRows;  // rows of the text mode the program is started in
+};
+
+class Devices {
+ public:
+  virtual ~Devices() = default;
+
+  // Shows `video` (cells, cursor position and shape). Called whenever the program is about to
+  // wait (a key, a pause) and when it ends; a device sends only what changed.
+  virtual void Present(const VideoState& video) = 0;
+
+  // Blocks until a keystroke arrives and returns true with it, or returns false when an
+  // operator break (an interrupt signal from outside) arrived first. Uses no CPU while waiting.
+  virtual bool WaitKey(KeyStroke& key) = 0;
+
+  // Returns true with the next keystroke if one is already waiting; never blocks.
+  virtual bool PollKey(KeyStroke& key) = 0;
+
+  // True once for each operator break that arrived from outside (an interrupt signal).
+  virtual bool TakeBreak() = 0;
+
+  // The local date and time now.
+  virtual ClockReading Now() = 0;
+
+  // Waits `length`; returns early only for an operator break.
+  virtual void Sleep(std::chrono::microseconds length) = 0;
+
+  // Sounds the speaker at `hertz`, or silences it for 0.
+  virtual void Tone(unsigned hertz) = 0;
+
+  // A directory descriptor that relative file names resolve against (AT_FDCWD for the
+  // process's current directory).
+  virtual int WorkDirectory() = 0;
+
+  // The full path of the running program.
+  virtual std::string ProgramPath() = 0;
+
+  // The display the program runs on.
+  virtual DisplayKind Display() = 0;
+
+  // The bytes of memory the program's heap can hand out.
+  virtual std::size_t HeapCapacity() { return 512 * 1024; }
+
+  // Called once when the program has ended, after the last Present: give the terminal back.
+  virtual void Finish() {}
+};
+
+}  // namespace quorrand

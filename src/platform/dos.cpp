@@ -1,0 +1,112 @@
+#include "platform/dos.h"
+
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "platform/program_load.h"
+#include "platform/termination.h"
+
+namespace quorrand {
+namespace {
+
+// The heap: blocks handed out, by address, with their sizes.
+struct HeapState {
+  std::map<std::uint8_t*, std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> blocks;
+  std::size_t capacity = 0;
+  std::size_t in_use = 0;
+};
+
+HeapState g_heap;
+
+}  // namespace
+
+namespace detail {
+
+void ResetHeap(std::size_t capacity) {
+  g_heap.blocks.clear();
+  g_heap.capacity = capacity;
+  g_heap.in_use = 0;
+}
+
+}  // namespace detail
+
+void ReadDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
+              std::uint16_t& day_of_week) {
+  const ClockReading now = CurrentDevices().Now();
+  year = static_cast<std::uint16_t>(now.year);
+  month = static_cast<std::uint16_t>(now.month);
+  day = static_cast<std::uint16_t>(now.day);
+  day_of_week = static_cast<std::uint16_t>(now.day_of_week);
+}
+
+void ReadTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
+              std::uint16_t& hundredths) {
+  const ClockReading now = CurrentDevices().Now();
+  hour = static_cast<std::uint16_t>(now.hour);
+  minute = static_cast<std::uint16_t>(now.minute);
+  second = static_cast<std::uint16_t>(now.second);
+  hundredths = static_cast<std::uint16_t>(now.hundredths);
+}
+
+std::uint32_t PackDateTime(const StampFields& f) {
+  const std::uint32_t date = ((static_cast<std::uint32_t>(f.year - 1980) & 0x7F) << 9) |
+                             ((f.month & 0x0Fu) << 5) | (f.day & 0x1Fu);
+  const std::uint32_t time =
+      ((f.hour & 0x1Fu) << 11) | ((f.minute & 0x3Fu) << 5) | ((f.second / 2u) & 0x1Fu);
+  return (date << 16) | time;
+}
+
+StampFields UnpackDateTime(std::uint32_t packed) {
+  const std::uint32_t date = packed >> 16;
+  const std::uint32_t time = packed & 0xFFFF;
+  StampFields f;
+  f.year = static_cast<std::uint16_t>(1980 + (date >> 9));
+  f.month = static_cast<std::uint16_t>((date >> 5) & 0x0F);
+  f.day = static_cast<std::uint16_t>(date & 0x1F);
+  f.hour = static_cast<std::uint16_t>(time >> 11);
+  f.minute = static_cast<std::uint16_t>((time >> 5) & 0x3F);
+  f.second = static_cast<std::uint16_t>((time & 0x1F) * 2);
+  return f;
+}
+
+std::uint16_t SystemVersion() {
+  // The version of the system underneath: the kernel's major and minor release numbers.
+  utsname name{};
+  unsigned major = 0, minor = 0;
+  if (uname(&name) == 0) {
+    char* end = nullptr;
+    major = static_cast<unsigned>(std::strtoul(name.release, &end, 10));
+    if (end != nullptr && *end == '.') minor = static_cast<unsigned>(std::strtoul(end + 1, nullptr, 10));
+  }
+  return static_cast<std::uint16_t>(((minor & 0xFF) << 8) | (major & 0xFF));
+}
+
+std::uint8_t* HeapAlloc(std::size_t size) {
+  if (size > g_heap.capacity - g_heap.in_use) {
+    RunErrorAt(203, QUORRAND_CALLER_ADDRESS());
+  }
+  auto storage = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
+  std::uint8_t* block = storage.get();
+  g_heap.blocks.emplace(block, std::make_pair(std::move(storage), size));
+  g_heap.in_use += size;
+  return block;
+}
+
+void HeapFree(std::uint8_t* block, std::size_t size) {
+  auto found = g_heap.blocks.find(block);
+  if (found == g_heap.blocks.end() || found->second.second != size) {
+    RunErrorAt(204, QUORRAND_CALLER_ADDRESS());
+  }
+  g_heap.in_use -= size;
+  g_heap.blocks.erase(found);
+}
+
+void SetHeapCapacity(std::size_t bytes) { g_heap.capacity = bytes; }
+std::size_t HeapInUse() { return g_heap.in_use; }
+
+std::string ProgramPath() { return CurrentDevices().ProgramPath(); }
+
+}  // namespace quorrand

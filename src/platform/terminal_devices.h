@@ -1,0 +1,16 @@
+// The device set of the user's terminal: the cell grid drawn through terminfo, keys decoded
+// from what the terminal sends, the system clock, sleeps, the speaker (or the bell).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/devices.h"
+
+namespace quorrand {
+
+// Takes over the controlling terminal (standard input and output). Returns nullptr and sets
+// `error` to one clear line when that is not possible (not a terminal, TERM unset or unknown).
+std::unique_ptr<Devices> OpenTerminalDevices(std::string& error);
+
+}  // namespace quorrand

@@ -1,0 +1,64 @@
+// How the program ends: Terminate, run-time errors and operator breaks all leave through the
+// exit-hook chain, whose handlers run before the process (or an in-process test run) ends with
+// ExitStatus.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/devices.h"
+
+namespace quorrand {
+
+// Segment and offset of a code location; nil (both 0) for none.
+struct FarAddress {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  bool IsNil() const { return segment == 0 && offset == 0; }
+  friend bool operator==(const FarAddress&, const FarAddress&) = default;
+};
+
+using ExitProc = void (*)();
+
+// The exit state. ExitStatus: 0 for a normal end, 255 for an operator break, otherwise the
+// run-time error number or the status given to Terminate. FaultAddress: where a run-time error
+// happened (nil otherwise). ExitHook: the handler the platform calls next at termination.
+extern std::int16_t ExitStatus;
+extern FarAddress FaultAddress;
+extern ExitProc ExitHook;
+
+// Ends the program with `status` through the exit hooks. The normal end is Terminate(0).
+[[noreturn]] void Terminate(int status);
+
+// Ends the program with run-time error `code`, FaultAddress naming `where`.
+[[noreturn]] void RunError(int code, FarAddress where);
+
+// Ends the program with run-time error `code`, FaultAddress naming the code that called the
+// function this is used in. Use as RUN_ERROR_HERE(code) inside a platform operation.
+[[noreturn]] void RunErrorAt(int code, const void* return_address);
+#define QUORRAND_CALLER_ADDRESS() __builtin_extract_return_addr(__builtin_return_address(0))
+
+// Ends the program as an operator break (status 255, FaultAddress nil).
+[[noreturn]] void OperatorBreak();
+
+// The address of `code` relative to the program's load address, as two 16-bit halves.
+FarAddress FarAddressOf(const void* code);
+
+// The program's devices while it runs (valid inside RunProgram only).
+Devices& CurrentDevices();
+
+// Runs one whole program on `devices`: resets the platform's state as a fresh program load
+// would, brings the console up, runs `body`, then the exit-hook chain, prints the platform's
+// own run-time error report when FaultAddress is still set, shows the last screen, and returns
+// the exit status (0 to 255). `body` normally ends by calling Terminate.
+int RunProgram(Devices& devices, const std::function<void()>& body);
+
+}  // namespace quorrand
+
+namespace quorrand {
+
+// Ends the program as an operator break when one arrived from outside (an interrupt signal)
+// since the last check. Called by console and file operations.
+void CheckOperatorBreak();
+
+}  // namespace quorrand
