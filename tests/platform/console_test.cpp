@@ -1,0 +1,237 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless_devices.h"
+#include "platform/termination.h"
+#include "platform/video.h"
+#include "support/screen_text.h"
+
+namespace quorrand {
+namespace {
+
+using testing::Rows;
+
+// Runs `body` as a whole program on `dev` and returns its exit status.
+int Run(HeadlessDevices& dev, const std::function<void()>& body) {
+  return RunProgram(dev, [&] {
+    body();
+    Terminate(0);
+  });
+}
+
+TEST(Console, StartsOnTheWholeScreenWithTheAttributeUnderTheCursor) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    EXPECT_EQ(ConsoleAttr, 0x07);
+    EXPECT_EQ(ConsoleColumn(), 1);
+    EXPECT_EQ(ConsoleRow(), 1);
+    EXPECT_EQ(ConsoleMode(), 3);
+    EXPECT_TRUE(ConsoleBreakCheckOn());
+  });
+}
+
+TEST(Console, MonochromeDisplayRunsInMode7) {
+  HeadlessDevices dev;
+  dev.display.colour = false;
+  Run(dev, [] {
+    EXPECT_EQ(ConsoleMode(), 7);
+    EXPECT_EQ(Video().video_mode, 7);
+  });
+}
+
+TEST(Console, GotoOutsideTheWindowIsIgnored) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ConsoleWindow(11, 6, 20, 8);  // 10 columns, 3 rows
+    ConsoleGoto(4, 2);
+    for (auto [col, row] : {std::pair{0, 1}, {11, 1}, {1, 0}, {1, 4}, {-3, -3}}) {
+      ConsoleGoto(col, row);
+      EXPECT_EQ(ConsoleColumn(), 4) << col << "," << row;
+      EXPECT_EQ(ConsoleRow(), 2) << col << "," << row;
+    }
+    EXPECT_EQ(Video().cursor_row, 7);
+    EXPECT_EQ(Video().cursor_col, 14);
+  });
+}
+
+TEST(Console, EmptyOrOffScreenWindowIsIgnored) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ConsoleWindow(5, 5, 10, 10);
+    ConsoleGoto(3, 3);
+    ConsoleWindow(10, 5, 9, 10);
+    ConsoleWindow(0, 1, 10, 10);
+    ConsoleWindow(1, 1, 81, 25);
+    ConsoleWindow(1, 1, 80, 26);
+    EXPECT_EQ(ConsoleColumn(), 3);  // none of them took effect
+    ConsoleClear();
+    EXPECT_EQ(Video().cursor_row, 5);
+    EXPECT_EQ(Video().cursor_col, 5);
+  });
+}
+
+TEST(Console, OutputWrapsAtTheRightEdgeAndScrollsWithABlankRow) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ConsoleWindow(3, 2, 6, 3);  // 4 columns, 2 rows
+    ConsoleAttr = 0x1E;
+    ConsoleWriteText("abcdefgh");  // fills both rows, then wraps: scroll
+    ConsoleWriteText("ij");
+  });
+  EXPECT_EQ(Rows(dev, 1, 4), "\n  efgh\n  ij\n\n");
+  EXPECT_EQ(dev.AttrAt(3, 3), 0x1E);
+  EXPECT_EQ(dev.AttrAt(3, 6), 0x1E);  // the new row is blank in ConsoleAttr
+  EXPECT_EQ(dev.AttrAt(3, 7), 0x07);  // outside the window nothing changed
+}
+
+TEST(Console, CarriageReturnAndLineFeed) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ConsoleWriteText("abc\rX\nY\r\nZ");
+    EXPECT_EQ(ConsoleColumn(), 2);
+    EXPECT_EQ(ConsoleRow(), 3);
+  });
+  EXPECT_EQ(Rows(dev, 1, 3), "Xbc\n Y\nZ\n");
+}
+
+TEST(Console, ForegroundAndBackgroundSetTheirBits) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ConsoleAttr = 0xF0;
+    ConsoleForeground(14);
+    EXPECT_EQ(ConsoleAttr, 0x7E);  // blink cleared
+    ConsoleBackground(1);
+    EXPECT_EQ(ConsoleAttr, 0x1E);
+    ConsoleAttr = 0x8F;
+    ConsoleBackground(4);
+    EXPECT_EQ(ConsoleAttr, 0xCF);  // blink kept
+  });
+}
+
+TEST(Console, ClearFillsTheWindowAndHomesTheCursor) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ConsoleWriteText("keep");
+    ConsoleWindow(2, 2, 3, 3);
+    ConsoleAttr = 0x40;
+    ConsoleClear();
+  });
+  EXPECT_EQ(Rows(dev, 1, 1), "keep\n");
+  EXPECT_EQ(dev.AttrAt(2, 2), 0x40);
+  EXPECT_EQ(dev.AttrAt(3, 3), 0x40);
+  EXPECT_EQ(dev.AttrAt(4, 4), 0x07);
+}
+
+TEST(Console, ExtendedKeyScanCodeGoesToTheNextCallerWhoeverItIs) {
+  HeadlessDevices dev;
+  dev.Extended(72);
+  dev.Type("a");
+  std::vector<int> codes;
+  Run(dev, [&] {
+    auto first_reader = [] { return ConsoleWaitKey(); };
+    auto second_reader = [] { return ConsoleWaitKey(); };
+    codes.push_back(first_reader());
+    codes.push_back(second_reader());
+    codes.push_back(first_reader());
+  });
+  EXPECT_EQ(codes, (std::vector<int>{0, 72, 'a'}));
+  EXPECT_EQ(dev.screens_at_waits.size(), 2u);  // the scan code came without a wait
+}
+
+TEST(Console, DirectInputDrainsTypeAheadButLeavesTheHeldScanCode) {
+  HeadlessDevices dev;
+  dev.Extended(81);
+  dev.TypeAhead("xy");
+  dev.ExtendedAhead(59);
+  dev.Type("z");
+  std::vector<int> drained;
+  int held = -1, next = -1;
+  Run(dev, [&] {
+    EXPECT_EQ(ConsoleWaitKey(), 0);
+    std::uint8_t ch;
+    while (ConsoleReadNoWait(ch)) drained.push_back(ch);
+    held = ConsoleWaitKey();
+    next = ConsoleWaitKey();
+  });
+  EXPECT_EQ(drained, (std::vector<int>{'x', 'y', 0, 59}));
+  EXPECT_EQ(held, 81);
+  EXPECT_EQ(next, 'z');
+}
+
+TEST(Console, CtrlCEndsTheProgramWhileTheBreakCheckIsOn) {
+  HeadlessDevices dev;
+  dev.Key(3);
+  bool after = false;
+  EXPECT_EQ(Run(dev, [&] {
+              ConsoleWaitKey();
+              after = true;
+            }),
+            255);
+  EXPECT_FALSE(after);
+  EXPECT_TRUE(FaultAddress.IsNil());
+}
+
+TEST(Console, CtrlCArrivesAsCharacter3WhileTheBreakCheckIsOff) {
+  HeadlessDevices dev;
+  dev.Key(3);
+  int key = -1;
+  EXPECT_EQ(Run(dev, [&] {
+              ConsoleBreakCheck(false);
+              key = ConsoleWaitKey();
+            }),
+            0);
+  EXPECT_EQ(key, 3);
+}
+
+TEST(Console, TypedAheadCtrlCEndsTheProgramAtTheNextConsoleOperation) {
+  HeadlessDevices dev;
+  dev.TypeAhead("\x03");
+  bool after = false;
+  EXPECT_EQ(Run(dev, [&] {
+              ConsoleWriteChar('a');
+              after = true;
+            }),
+            255);
+  EXPECT_FALSE(after);
+}
+
+TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
+  HeadlessDevices dev;
+  dev.BreakKey();
+  EXPECT_EQ(Run(dev, [] {
+              ConsoleBreakCheck(false);
+              ConsoleWaitKey();
+            }),
+            255);
+}
+
+TEST(Console, PausesAndTonesReachTheDevices) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ToneOn(400);
+    Pause(150);
+    ToneOff();
+    PauseMicroseconds(15000);
+  });
+  using Kind = HeadlessDevices::Event::Kind;
+  EXPECT_EQ(dev.events, (std::vector<HeadlessDevices::Event>{
+                            {Kind::Tone, 400}, {Kind::Pause, 150000}, {Kind::Tone, 0},
+                            {Kind::Pause, 15000}}));
+  EXPECT_EQ(dev.clock.second, 0);
+  EXPECT_EQ(dev.clock.hundredths, 16);  // the clock moved with the pauses
+}
+
+TEST(Console, LastWordsAreTheRowsWrittenSinceTheLastClear) {
+  HeadlessDevices dev;
+  Run(dev, [] {
+    ConsoleWriteText("old");
+    ConsoleClear();
+    ConsoleWriteText("bye\r\nnow\r\n\r\n");
+  });
+  EXPECT_EQ(dev.Shown().last_words_top, 1);
+  EXPECT_EQ(dev.Shown().last_words_bottom, 3);  // the empty line that follows is kept too
+}
+
+}  // namespace
+}  // namespace quorrand

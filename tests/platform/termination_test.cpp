@@ -1,0 +1,171 @@
+#include "platform/termination.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/headless_devices.h"
+#include "support/screen_text.h"
+
+namespace quorrand {
+namespace {
+
+std::vector<std::string> g_calls;
+ExitProc g_saved_first = nullptr;
+ExitProc g_saved_second = nullptr;
+int g_seen_status = -1;
+bool g_seen_fault = false;
+
+void SecondHook() {
+  g_calls.push_back("second");
+  ExitHook = g_saved_second;
+}
+
+void FirstHook() {
+  g_calls.push_back("first");
+  g_seen_status = ExitStatus;
+  g_seen_fault = !FaultAddress.IsNil();
+  ExitHook = g_saved_first;
+}
+
+// Installs FirstHook over SecondHook, each keeping the hook it found.
+void InstallHooks() {
+  g_calls.clear();
+  g_saved_second = ExitHook;
+  ExitHook = SecondHook;
+  g_saved_first = ExitHook;
+  ExitHook = FirstHook;
+}
+
+TEST(Termination, HooksRunLastInstalledFirstWithTheExitState) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    int status;
+    bool fault;
+  } cases[] = {
+      {"normal end", [] { Terminate(0); }, 0, false},
+      {"falling off the end", [] {}, 0, false},
+      {"status given to Terminate", [] { Terminate(3); }, 3, false},
+      {"run-time error", [] { RunErrorAt(201, QUORRAND_CALLER_ADDRESS()); }, 201, true},
+      {"operator break", [] { OperatorBreak(); }, 255, false},
+  };
+  for (const Case& c : cases) {
+    HeadlessDevices dev;
+    const int status = RunProgram(dev, [&] {
+      InstallHooks();
+      c.end();
+    });
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(g_seen_status, c.status) << c.name;
+    EXPECT_EQ(g_seen_fault, c.fault) << c.name;
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first", "second"})) << c.name;
+    EXPECT_TRUE(dev.finished) << c.name;
+  }
+}
+
+TEST(Termination, PlatformReportsARunTimeErrorThatNoHookTookCareOf) {
+  HeadlessDevices dev;
+  EXPECT_EQ(RunProgram(dev, [] { RunError(203, FarAddress{0x0012, 0x3A4F}); }), 203);
+  EXPECT_EQ(testing::Rows(dev, 1, 1), "Runtime error 203 at 0012:3A4F.\n");
+}
+
+void ClearFault() { FaultAddress = FarAddress{}; }
+
+TEST(Termination, AHookThatClearsTheFaultAddressSilencesThePlatformReport) {
+  HeadlessDevices dev;
+  EXPECT_EQ(RunProgram(dev,
+                       [] {
+                         ExitHook = ClearFault;
+                         RunError(100, FarAddress{1, 2});
+                       }),
+            100);
+  EXPECT_EQ(dev.ScreenText(), std::string(25, '\n'));
+}
+
+void FailingHook() { RunError(106, FarAddress{0, 7}); }
+
+TEST(Termination, ARunTimeErrorInsideAHookBecomesTheExitStatus) {
+  HeadlessDevices dev;
+  EXPECT_EQ(RunProgram(dev,
+                       [] {
+                         ExitHook = FailingHook;
+                         Terminate(0);
+                       }),
+            106);
+}
+
+TEST(Termination, RunTimeErrorAlwaysNamesAPlace) {
+  HeadlessDevices dev;
+  RunProgram(dev, [] { RunError(2, FarAddress{}); });
+  EXPECT_FALSE(FaultAddress.IsNil());
+}
+
+TEST(Heap, ExhaustionIsRunTimeError203AndAWrongFreeIs204) {
+  HeadlessDevices dev;
+  dev.heap_capacity = 1000;
+  EXPECT_EQ(RunProgram(dev,
+                       [] {
+                         std::uint8_t* block = HeapAlloc(600);
+                         EXPECT_EQ(HeapInUse(), 600u);
+                         HeapFree(block, 600);
+                         EXPECT_EQ(HeapInUse(), 0u);
+                         HeapAlloc(1000);
+                         HeapAlloc(1);
+                       }),
+            203);
+  for (auto free_badly : std::vector<std::function<void()>>{
+           [] { HeapFree(HeapAlloc(10), 11); },
+           [] {
+             std::uint8_t other[4];
+             HeapFree(other, 4);
+           },
+           [] {
+             std::uint8_t* block = HeapAlloc(10);
+             HeapFree(block, 10);
+             HeapFree(block, 10);
+           }}) {
+    HeadlessDevices again;
+    EXPECT_EQ(RunProgram(again, free_badly), 204);
+  }
+}
+
+TEST(Heap, EveryRunStartsWithAnEmptyHeap) {
+  for (int run = 0; run < 3; ++run) {
+    HeadlessDevices dev;
+    RunProgram(dev, [] {
+      EXPECT_EQ(HeapInUse(), 0u);
+      HeapAlloc(100);
+      Terminate(0);
+    });
+  }
+}
+
+TEST(DosClock, PackedDateAndTimeKeepEvenSeconds) {
+  const StampFields fields{1991, 3, 7, 21, 30, 45};
+  const std::uint32_t packed = PackDateTime(fields);
+  EXPECT_EQ(packed >> 16, (11u << 9) | (3u << 5) | 7u);
+  EXPECT_EQ(packed & 0xFFFF, (21u << 11) | (30u << 5) | 22u);
+  EXPECT_EQ(UnpackDateTime(packed), (StampFields{1991, 3, 7, 21, 30, 44}));
+  EXPECT_EQ(UnpackDateTime(PackDateTime({2107, 12, 31, 23, 59, 58})),
+            (StampFields{2107, 12, 31, 23, 59, 58}));
+}
+
+TEST(DosClock, DateAndTimeComeFromTheDeviceClock) {
+  HeadlessDevices dev;
+  dev.clock = ClockReading{2026, 12, 22, 2, 23, 59, 59, 99};
+  dev.Advance(std::chrono::milliseconds(20));
+  RunProgram(dev, [] {
+    std::uint16_t y, mo, d, dow, h, mi, s, hs;
+    ReadDate(y, mo, d, dow);
+    ReadTime(h, mi, s, hs);
+    EXPECT_EQ((std::vector<int>{y, mo, d, dow, h, mi, s, hs}),
+              (std::vector<int>{2026, 12, 23, 3, 0, 0, 0, 1}));
+  });
+}
+
+}  // namespace
+}  // namespace quorrand
