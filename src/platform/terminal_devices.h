@@ -13,4 +13,8 @@ namespace quorrand {
 // `error` to one clear line when that is not possible (not a terminal, TERM unset or unknown).
 std::unique_ptr<Devices> OpenTerminalDevices(std::string& error);
 
+// The same on a terminal given by its descriptors (keys from `input_fd`, the screen to
+// `output_fd`), which stay owned by the caller.
+std::unique_ptr<Devices> OpenTerminalDevices(int input_fd, int output_fd, std::string& error);
+
 }  // namespace quorrand

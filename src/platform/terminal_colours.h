@@ -1,0 +1,38 @@
+// How the PC's text attributes look on a terminal: the VGA palette, its nearest entries in the
+// 256-colour palette, and the SGR sequence that draws an attribute at each colour depth.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pc_types.h"
+
+namespace quorrand {
+
+// How many colours a terminal can show, from none to 24-bit.
+enum class ColourDepth {
+  kMonochrome,  // no colour: bold, underline, reverse and blink only
+  kAnsi8,       // eight colours; bright foregrounds shown bold
+  kAnsi16,      // sixteen colours; bright foregrounds as SGR 90-97
+  kPalette256,  // the xterm 256-colour palette, entries 16..255
+  kTrueColour,  // 24-bit RGB
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The VGA text palette entry for PC colour `colour` (0..15).
+Rgb VgaColour(int colour);
+
+// The entry of the 256-colour palette nearest to `colour`, taken from the colour cube and the
+// grey ramp (16..255) only: terminal themes redefine entries 0..15.
+int NearestPaletteIndex(Rgb colour);
+
+// The SGR sequence (ESC [ ... m) that draws attribute `attr` at `depth`, starting from a reset so
+// that it does not depend on what was drawn before. With `blink` false the blink bit is not
+// drawn (the caller blinks those cells itself).
+std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink);
+
+}  // namespace quorrand

@@ -1,0 +1,421 @@
+#include "platform/terminal_devices.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/speaker.h"
+#include "platform/terminal_profile.h"
+#include "platform/terminal_renderer.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminfo_entry.h"
+#include "platform/tty_mode.h"
+
+namespace quorrand {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the rest of an escape sequence may take before a lone Esc is decided.
+constexpr auto kEscTimeout = std::chrono::milliseconds(40);
+// Half of a blink cycle, for terminals that the program blinks itself.
+constexpr auto kBlinkHalf = std::chrono::milliseconds(500);
+
+// Modes the program sets besides terminfo's: the Meta key as an Esc prefix (xterm), bracketed
+// paste. The same numbers with 'l' undo them.
+constexpr const char* kModesOn = "\x1b[?1036h\x1b[?2004h";
+constexpr const char* kModesOff = "\x1b[?2004l\x1b[?1036l";
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The character encoding of the user's locale, leaving the program's own locale as it was.
+GlyphEncoding LocaleEncoding() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  GlyphEncoding encoding = GlyphEncoding::kAscii;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) encoding = EncodingOfCodeset(nl_langinfo(CODESET));
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return encoding;
+}
+
+// The terminal's size in columns and rows; `columns` and `lines` are terminfo's when the
+// terminal does not say.
+void TerminalSize(int fd, int columns, int lines, int& width, int& height) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    width = size.ws_col;
+    height = size.ws_row;
+    return;
+  }
+  width = columns > 0 ? columns : kScreenCols;
+  height = lines > 0 ? lines : kScreenRows;
+}
+
+bool TerminalGone(int error) {
+  return error == EIO || error == ENXIO || error == EPIPE;
+}
+
+class TerminalDevices : public Devices {
+ public:
+  TerminalDevices(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {}
+  ~TerminalDevices() override;
+  TerminalDevices(const TerminalDevices&) = delete;
+  TerminalDevices& operator=(const TerminalDevices&) = delete;
+
+  // Reads the terminal's capabilities and takes it over; false with `error` when it cannot.
+  bool Open(std::string& error);
+
+  void Present(const VideoState& video) override;
+  bool WaitKey(KeyStroke& key) override;
+  bool PollKey(KeyStroke& key) override;
+  bool TakeBreak() override { return TakeInterrupt(); }
+  ClockReading Now() override;
+  void Sleep(std::chrono::microseconds length) override;
+  void Tone(unsigned hertz) override { speaker_->Tone(hertz); }
+  int WorkDirectory() override { return AT_FDCWD; }
+  std::string ProgramPath() override;
+  DisplayKind Display() override { return {profile_.depth != ColourDepth::kMonochrome, 25}; }
+  void Finish() override;
+
+ private:
+  void Draw();
+  void Send(const std::string& bytes);
+  void HandleSignals();
+  void ReadInput();
+  void DecideEscape(Clock::time_point now);
+  void ToggleBlinkIfDue(Clock::time_point now);
+  // The time until the next thing a wait must wake up for (Esc time-out, blink), or `limit`.
+  Clock::duration WakeIn(Clock::time_point now, Clock::duration limit) const;
+  void WaitFor(bool with_input, Clock::duration timeout);
+
+  int input_fd_;                   // where keys come from
+  int output_fd_;                  // where the screen goes
+  TerminalProfile profile_;        // how to draw on this terminal
+  std::string restore_;            // gives the terminal back (prepared at start)
+  std::string bell_;               // rings the bell
+  bool alternate_screen_ = false;  // the program draws on the alternate screen
+  bool open_ = false;              // the terminal is taken over and the handlers installed
+  bool finished_ = false;          // Finish has given the terminal back
+
+  TerminalScreen screen_;    // what the terminal shows of the grid
+  VideoState video_;         // the last grid presented
+  bool have_video_ = false;  // Present has been called
+  int width_ = kScreenCols;  // the terminal's size
+  int height_ = kScreenRows;
+  int info_columns_ = -1;  // the size terminfo gives, for a terminal that does not say
+  int info_lines_ = -1;
+  int notice_width_ = 0;  // the size that the size notice on screen was made for
+  int notice_height_ = 0;
+
+  bool soft_blink_ = false;         // blinking cells exist and the program blinks them itself
+  bool blink_hidden_ = false;       // they are in their off phase
+  Clock::time_point next_blink_{};  // when they toggle next
+
+  KeyDecoder decoder_;             // bytes to keystrokes
+  std::deque<KeyStroke> keys_;     // keystrokes decoded and not yet taken
+  Clock::time_point last_byte_{};  // when the last byte from the terminal arrived
+
+  std::unique_ptr<Speaker> speaker_;  // tones, or the bell
+};
+
+bool TerminalDevices::Open(std::string& error) {
+  if (!isatty(input_fd_)) {
+    error = "quorrand: the standard input is not a terminal";
+    return false;
+  }
+  if (!isatty(output_fd_)) {
+    error = "quorrand: the standard output is not a terminal";
+    return false;
+  }
+  const std::string term = Env("TERM");
+  if (term.empty()) {
+    error = "quorrand: TERM is not set, so the kind of terminal is not known";
+    return false;
+  }
+  TerminfoEntry info;
+  if (!info.Load(term, output_fd_, error)) return false;
+  const auto Capability = [&info](const char* name) { return info.String(name); };
+  if (Capability("cup").empty()) {
+    error = "quorrand: the terminal type '" + term + "' cannot place the cursor";
+    return false;
+  }
+
+  TerminalFacts facts;
+  facts.term = term;
+  facts.colorterm = Env("COLORTERM");
+  facts.no_color = *Env("NO_COLOR") != '\0';
+  facts.kitty = std::getenv("KITTY_WINDOW_ID") != nullptr;
+  facts.vte = std::getenv("VTE_VERSION") != nullptr;
+  facts.konsole = std::getenv("KONSOLE_VERSION") != nullptr;
+  facts.colours = info.Number("colors");
+  facts.has_cursor_style = !Capability("Ss").empty();
+  facts.encoding = LocaleEncoding();
+  facts.acsc = Capability("acsc");
+  facts.smacs = Capability("smacs");
+  facts.rmacs = Capability("rmacs");
+  facts.civis = Capability("civis");
+  facts.cnorm = Capability("cnorm");
+  facts.clear = Capability("clear");
+  profile_ = MakeTerminalProfile(facts);
+
+  const std::string smcup = Capability("smcup");
+  alternate_screen_ = !smcup.empty();
+  bell_ = Capability("bel");
+  if (bell_.empty()) bell_ = "\a";
+  const std::string cursor_reset = Capability("Se");
+
+  // Enter the program's modes; the first frame clears the screen.
+  std::string setup =
+      Capability("enacs") + smcup + Capability("smkx") + kModesOn + Capability("rmam");
+  // Leave them in reverse order. CAN first ends any sequence that a frame cut short by a
+  // signal left open; then the end of synchronized output, in case it was cut inside one.
+  restore_ = "\x18\x1b[?2026l\x1b[0m" + profile_.exit_line_drawing;
+  if (profile_.cursor_shapes) restore_ += cursor_reset.empty() ? "\x1b[0 q" : cursor_reset;
+  restore_ += profile_.cursor_visible + Capability("smam") + kModesOff + Capability("rmkx");
+  if (alternate_screen_) {
+    restore_ += Capability("rmcup");
+  } else {
+    restore_ += profile_.clear_screen;
+  }
+  info_columns_ = info.Number("cols");
+  info_lines_ = info.Number("lines");
+  TerminalSize(output_fd_, info_columns_, info_lines_, width_, height_);
+
+  if (!InstallTerminalSignals(error)) return false;
+  if (!TakeTty(input_fd_, output_fd_, setup, restore_, error)) {
+    RemoveTerminalSignals();
+    return false;
+  }
+  open_ = true;
+  // Sound through the local audio device only when the program runs on this machine's own
+  // screen: over a remote login the bell reaches the user, the device does not.
+  const bool local = std::getenv("SSH_CONNECTION") == nullptr && std::getenv("SSH_TTY") == nullptr;
+  speaker_ = std::make_unique<Speaker>(local, [this] { Send(bell_); });
+  return true;
+}
+
+TerminalDevices::~TerminalDevices() {
+  speaker_.reset();
+  if (!open_) return;
+  GiveBackTty(true, true);
+  RemoveTerminalSignals();
+  ReleaseTty();
+}
+
+void TerminalDevices::Send(const std::string& bytes) {
+  if (bytes.empty() || !TtyTaken()) return;
+  if (!WriteFully(output_fd_, bytes.data(), bytes.size()) && TerminalGone(errno)) EndAsHangup();
+}
+
+void TerminalDevices::Draw() {
+  if (!have_video_) return;
+  if (width_ < kScreenCols || height_ < kScreenRows) {
+    if (notice_width_ != width_ || notice_height_ != height_) {
+      Send(RenderSizeNotice(screen_, width_, height_, profile_));
+      notice_width_ = width_;
+      notice_height_ = height_;
+    }
+    return;
+  }
+  notice_width_ = notice_height_ = 0;
+  Send(RenderFrame(screen_, MakeFrame(video_, soft_blink_ && blink_hidden_), profile_));
+}
+
+void TerminalDevices::HandleSignals() {
+  DrainSignalWake();
+  if (!TakeRepaint()) return;
+  TerminalSize(output_fd_, info_columns_, info_lines_, width_, height_);
+  screen_.known = false;
+  screen_.cursor_style = -1;
+  notice_width_ = notice_height_ = 0;
+  Draw();
+}
+
+void TerminalDevices::Present(const VideoState& video) {
+  HandleSignals();
+  video_ = video;
+  have_video_ = true;
+  const bool blinking =
+      !profile_.blink && std::any_of(video.cells.begin(), video.cells.end(),
+                                     [](const Cell& cell) { return (cell.attr & 0x80) != 0; });
+  if (blinking && !soft_blink_) {
+    blink_hidden_ = false;
+    next_blink_ = Clock::now() + kBlinkHalf;
+  }
+  soft_blink_ = blinking;
+  Draw();
+}
+
+void TerminalDevices::ToggleBlinkIfDue(Clock::time_point now) {
+  if (!soft_blink_ || now < next_blink_) return;
+  blink_hidden_ = !blink_hidden_;
+  next_blink_ += kBlinkHalf;
+  if (next_blink_ <= now) next_blink_ = now + kBlinkHalf;
+  Draw();
+}
+
+void TerminalDevices::ReadInput() {
+  char bytes[256];
+  const ssize_t count = read(input_fd_, bytes, sizeof bytes);
+  if (count == 0 || (count < 0 && TerminalGone(errno))) EndAsHangup();
+  if (count < 0) return;
+  std::vector<KeyStroke> decoded;
+  for (ssize_t i = 0; i < count; ++i) decoder_.Add(static_cast<std::uint8_t>(bytes[i]), decoded);
+  keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  last_byte_ = Clock::now();
+}
+
+void TerminalDevices::DecideEscape(Clock::time_point now) {
+  if (!decoder_.Pending() || now - last_byte_ < kEscTimeout) return;
+  std::vector<KeyStroke> decoded;
+  decoder_.Timeout(decoded);
+  keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+}
+
+Clock::duration TerminalDevices::WakeIn(Clock::time_point now, Clock::duration limit) const {
+  if (decoder_.Pending()) limit = std::min<Clock::duration>(limit, last_byte_ + kEscTimeout - now);
+  if (soft_blink_) limit = std::min<Clock::duration>(limit, next_blink_ - now);
+  return std::max<Clock::duration>(limit, Clock::duration::zero());
+}
+
+// Waits for the signal pipe (and with `with_input`, the terminal) at most `timeout`; a negative
+// timeout waits without limit. Reads what the terminal sent.
+void TerminalDevices::WaitFor(bool with_input, Clock::duration timeout) {
+  pollfd fds[2] = {{SignalWakeFd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
+  timespec limit{};
+  if (timeout >= Clock::duration::zero()) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+    limit.tv_sec = static_cast<time_t>(ns / 1000000000);
+    limit.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  const int ready = ppoll(fds, with_input ? 2 : 1,
+                          timeout >= Clock::duration::zero() ? &limit : nullptr, nullptr);
+  if (ready > 0 && with_input && fds[1].revents != 0) ReadInput();
+}
+
+bool TerminalDevices::WaitKey(KeyStroke& key) {
+  for (;;) {
+    HandleSignals();
+    if (TakeInterrupt()) return false;
+    const auto now = Clock::now();
+    DecideEscape(now);
+    ToggleBlinkIfDue(now);
+    if (!keys_.empty()) {
+      key = keys_.front();
+      keys_.pop_front();
+      return true;
+    }
+    const bool timed = decoder_.Pending() || soft_blink_;
+    WaitFor(true, timed ? WakeIn(now, std::chrono::hours(1)) : Clock::duration(-1));
+  }
+}
+
+bool TerminalDevices::PollKey(KeyStroke& key) {
+  HandleSignals();
+  // Take everything the terminal has sent so far, without waiting for more.
+  for (int round = 0; round < 64; ++round) {
+    pollfd input = {input_fd_, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) break;
+    ReadInput();
+  }
+  DecideEscape(Clock::now());
+  if (keys_.empty()) return false;
+  key = keys_.front();
+  keys_.pop_front();
+  return true;
+}
+
+void TerminalDevices::Sleep(std::chrono::microseconds length) {
+  const auto deadline = Clock::now() + length;
+  for (;;) {
+    HandleSignals();
+    if (InterruptPending()) return;
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    ToggleBlinkIfDue(now);
+    WaitFor(false, soft_blink_ ? std::min<Clock::duration>(deadline - now, next_blink_ - now)
+                               : Clock::duration(deadline - now));
+  }
+}
+
+ClockReading TerminalDevices::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  ClockReading reading;
+  reading.year = local.tm_year + 1900;
+  reading.month = local.tm_mon + 1;
+  reading.day = local.tm_mday;
+  reading.day_of_week = local.tm_wday;
+  reading.hour = local.tm_hour;
+  reading.minute = local.tm_min;
+  reading.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
+  reading.hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  return reading;
+}
+
+std::string TerminalDevices::ProgramPath() {
+  std::vector<char> path(4096);
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "quorrand";
+  return std::string(path.data(), static_cast<std::size_t>(length));
+}
+
+void TerminalDevices::Finish() {
+  if (finished_ || !open_) return;
+  finished_ = true;
+  speaker_->Tone(0);
+  HandleSignals();
+  // The last frame as it is, not in a blink's off phase.
+  blink_hidden_ = false;
+  Draw();
+  // No stop or resize may come between the hand-back and its last words.
+  sigset_t program_signals, previous;
+  sigemptyset(&program_signals);
+  for (int signo : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP}) {
+    sigaddset(&program_signals, signo);
+  }
+  sigprocmask(SIG_BLOCK, &program_signals, &previous);
+  if (TtyTaken()) {
+    std::string bytes = restore_;
+    if (have_video_) {
+      bytes += RenderLastWords(MakeFrame(video_, false), video_.last_words_top,
+                               video_.last_words_bottom, profile_);
+    }
+    WriteFully(output_fd_, bytes.data(), bytes.size());
+  }
+  // The user's terminal modes come back last.
+  GiveBackTty(false, true);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<Devices> OpenTerminalDevices(int input_fd, int output_fd, std::string& error) {
+  auto devices = std::make_unique<TerminalDevices>(input_fd, output_fd);
+  if (!devices->Open(error)) return nullptr;
+  return devices;
+}
+
+std::unique_ptr<Devices> OpenTerminalDevices(std::string& error) {
+  return OpenTerminalDevices(STDIN_FILENO, STDOUT_FILENO, error);
+}
+
+}  // namespace quorrand

@@ -1,0 +1,39 @@
+// The signals the program takes while it owns the terminal. An interrupt becomes an operator
+// break; a resize or a continue asks for a repaint; a stop gives the terminal back until the
+// program continues; the ending signals and crashes give it back and then end the process as
+// the signal would have. Every handler only sets a flag and wakes the devices through a pipe,
+// or gives the terminal back with the async-signal-safe calls of tty_mode.h.
+#pragma once
+
+#include <string>
+
+namespace quorrand {
+
+// Installs the handlers and makes the wake-up pipe. A signal that was ignored when the program
+// started stays ignored. Returns false with one line in `error` when the pipe cannot be made.
+bool InstallTerminalSignals(std::string& error);
+
+// Puts the handlers that were there before back and closes the pipe.
+void RemoveTerminalSignals();
+
+// The read end of the wake-up pipe: it becomes readable when a signal has arrived. -1 when the
+// handlers are not installed.
+int SignalWakeFd();
+
+// Empties the wake-up pipe (its bytes only wake; the flags say what happened).
+void DrainSignalWake();
+
+// True once after one or more interrupts (SIGINT) arrived.
+bool TakeInterrupt();
+// True while an interrupt waits to be taken.
+bool InterruptPending();
+
+// True once after the terminal was resized or the program continued after a stop: the screen
+// must be drawn again in full.
+bool TakeRepaint();
+
+// The terminal has gone away (end of input, or an error on it): gives it back without writing
+// to it and ends the process as a hang-up would.
+[[noreturn]] void EndAsHangup();
+
+}  // namespace quorrand

@@ -1,0 +1,129 @@
+#include "platform/tty_mode.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorrand {
+namespace {
+
+// The prepared byte strings, in fixed buffers so that signal handlers can send them.
+struct ByteString {
+  char bytes[1024];
+  std::size_t length;
+};
+
+// Everything a signal handler needs to give the terminal back. Filled before any handler can
+// run; read by handlers only.
+struct TtyState {
+  int input_fd;        // the terminal whose modes are changed, -1 when none
+  int output_fd;       // where the setup and restore bytes go
+  termios user_mode;   // the modes the user had before the program took the terminal
+  termios raw_mode;    // the program's raw mode
+  ByteString setup;    // enters the program's screen modes
+  ByteString restore;  // leaves them
+};
+
+TtyState g_tty = {-1, -1, {}, {}, {{}, 0}, {{}, 0}};
+
+// 0: not taken; 1: taken; 2: given back for a while (stopped); 3: given back for good.
+volatile sig_atomic_t g_phase = 0;
+
+void Store(ByteString& target, const std::string& text) {
+  target.length = std::min(text.size(), sizeof target.bytes);
+  std::memcpy(target.bytes, text.data(), target.length);
+}
+
+}  // namespace
+
+termios RawModeOf(const termios& user_mode) {
+  termios raw = user_mode;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+bool WriteFully(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      // A terminal opened non-blocking by someone else: wait until it takes more.
+      pollfd out = {fd, POLLOUT, 0};
+      if (poll(&out, 1, 1000) <= 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,
+             std::string& error) {
+  termios user_mode{};
+  if (tcgetattr(input_fd, &user_mode) != 0) {
+    error = std::string("quorrand: cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  g_tty.input_fd = input_fd;
+  g_tty.output_fd = output_fd;
+  g_tty.user_mode = user_mode;
+  g_tty.raw_mode = RawModeOf(user_mode);
+  Store(g_tty.setup, setup);
+  Store(g_tty.restore, restore);
+  if (tcsetattr(input_fd, TCSANOW, &g_tty.raw_mode) != 0) {
+    error = std::string("quorrand: cannot set the terminal's modes: ") + std::strerror(errno);
+    g_tty.input_fd = -1;
+    return false;
+  }
+  g_phase = 1;
+  WriteFully(output_fd, g_tty.setup.bytes, g_tty.setup.length);
+  return true;
+}
+
+bool TtyTaken() {
+  return g_phase == 1;
+}
+
+void GiveBackTty(bool write_restore, bool for_good) {
+  const int saved_errno = errno;
+  if (g_phase == 1) {
+    if (write_restore) WriteFully(g_tty.output_fd, g_tty.restore.bytes, g_tty.restore.length);
+    // Not TCSADRAIN: a terminal that stopped reading must not hold the program up here.
+    tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.user_mode);
+  }
+  if (g_phase != 0) g_phase = for_good ? 3 : 2;
+  errno = saved_errno;
+}
+
+void RetakeTty() {
+  const int saved_errno = errno;
+  if (g_phase == 1 || g_phase == 2) {
+    tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.raw_mode);
+    if (g_phase == 2) WriteFully(g_tty.output_fd, g_tty.setup.bytes, g_tty.setup.length);
+    g_phase = 1;
+  }
+  errno = saved_errno;
+}
+
+void ReleaseTty() {
+  g_phase = 0;
+  g_tty.input_fd = -1;
+  g_tty.output_fd = -1;
+}
+
+}  // namespace quorrand

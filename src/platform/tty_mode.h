@@ -1,0 +1,44 @@
+// The terminal's modes while the program runs: raw input, the program's screen modes (the
+// alternate screen, keypad, ...), and giving them back. Giving back and taking again are
+// async-signal-safe, so that signal handlers can use them: the byte strings are prepared in
+// advance and the terminal's own modes are saved before they are changed.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+namespace quorrand {
+
+// The raw mode the program reads keys in: no echo, no line editing, no signal keys (Ctrl-C
+// arrives as byte 3), no flow control, no output processing; reads return as soon as a byte is
+// there.
+termios RawModeOf(const termios& user_mode);
+
+// Saves the terminal modes of `input_fd`, switches it to raw mode and sends `setup` to
+// `output_fd`. Afterwards GiveBackTty sends `restore` and puts the saved modes back. Returns
+// false with one line in `error` when the modes cannot be read or set.
+bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,
+             std::string& error);
+
+// True while the terminal is in the program's modes (taken and not given back).
+bool TtyTaken();
+
+// Gives the terminal back: sends the restore bytes (unless `write_restore` is false, for a
+// terminal that has gone away) and puts the user's modes back. Does nothing when it is not
+// taken. `for_good`: it will not be taken again (RetakeTty does nothing). Async-signal-safe.
+void GiveBackTty(bool write_restore, bool for_good);
+
+// Takes the terminal again after GiveBackTty (a stop and continue): raw mode and the setup
+// bytes. Re-applies raw mode when the terminal is still taken (someone may have changed the
+// modes while the program was stopped). Async-signal-safe.
+void RetakeTty();
+
+// Forgets the terminal entirely (after it has been given back for good).
+void ReleaseTty();
+
+// Writes all of `length` bytes to `fd`, going on after partial writes and interruptions.
+// Returns false when the terminal refuses them (gone, or would block). Async-signal-safe.
+bool WriteFully(int fd, const char* bytes, std::size_t length);
+
+}  // namespace quorrand
