@@ -1,0 +1,295 @@
+#include "windows/menu_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "windows/window_stack.h"
+#include "windows/windows_run.h"
+
+namespace quorrand {
+namespace {
+
+using testing::At;
+using testing::RunWindows;
+
+constexpr std::uint8_t kLeft = 75, kRight = 77, kHome = 71, kEnd = 79, kDown = 80;
+
+// The application's main menu in its window (frame at row 2, column 4).
+MenuBar MainMenu() {
+  MenuBar bar;
+  bar.ItemText[1] = "File";
+  bar.ItemText[2] = "Search";
+  bar.ItemText[3] = "Credits";
+  bar.ItemText[4] = "Quit";
+  bar.ItemFlags = "0000";
+  bar.ItemCount = 4;
+  bar.BarAttr = 0x70;
+  bar.HotAttr = 0x1E;
+  bar.ItemGap = 5;
+  bar.BarRow = 1;
+  bar.HotLetters = true;
+  return bar;
+}
+
+void OpenMenuWindow() {
+  OpenWindow(2, 4, 3, 72, 0x1F, 0x1B, 2, 7, 2, 1);
+}
+
+// First columns of the four items on row 3.
+constexpr int kItemColumn[] = {0, 9, 18, 29, 41};
+
+// One key of a script: an ordinary character, or an extended key's scan code.
+struct Key {
+  std::uint8_t ch = 0, scan = 0;
+};
+Key Ch(char c) {
+  return Key{static_cast<std::uint8_t>(c), 0};
+}
+Key Ext(std::uint8_t scan) {
+  return Key{0, scan};
+}
+
+void Script(HeadlessDevices& dev, const std::vector<Key>& keys) {
+  for (const Key& k : keys) {
+    if (k.ch == 0) {
+      dev.Extended(k.scan);
+    } else {
+      dev.Key(k.ch);
+    }
+  }
+}
+
+TEST(RunMenuBar, LaysOutTheMainMenuWithHotLettersAndTheBar) {
+  HeadlessDevices dev;
+  dev.Check([](HeadlessDevices& d) {
+    // Row 3 as UTF-8: the frame line at column 4, the items from column 9.
+    EXPECT_EQ(d.Row(3).substr(0, 46), "   \u2551    File     Search     Credits     Quit");
+    for (int item = 1; item <= 4; ++item) {
+      const int col = kItemColumn[item];
+      // Item 1 carries the bar, over its hot letter too.
+      EXPECT_EQ(d.AttrAt(3, col), item == 1 ? 0x70 : 0x1E) << item;
+      EXPECT_EQ(d.AttrAt(3, col + 1), item == 1 ? 0x70 : 0x1F) << item;
+    }
+    EXPECT_EQ(d.AttrAt(3, 13), 0x1F);  // the gap keeps the window's colour
+  });
+  dev.Extended(kRight);
+  dev.Check([](HeadlessDevices& d) {
+    // The bar moved on; item 1 is back in the console colour with its hot letter.
+    EXPECT_EQ(d.AttrAt(3, 9), 0x1E);
+    EXPECT_EQ(d.AttrAt(3, 12), 0x1F);
+    for (int col = 18; col <= 23; ++col) EXPECT_EQ(d.AttrAt(3, col), 0x70) << col;
+    EXPECT_EQ(d.AttrAt(3, 24), 0x1F);
+  });
+  dev.Key(13);
+  MenuBar bar = MainMenu();
+  RunWindows(dev, [&] {
+    OpenMenuWindow();
+    RunMenuBar(bar);
+    EXPECT_EQ(At(3, 20), (Cell{'a', 0x70}));  // the bar stays on the choice
+  });
+  EXPECT_EQ(bar.Selection, 2);
+  EXPECT_TRUE(MenuAccepted);
+  EXPECT_EQ(MenuKeyChar, 13);
+  EXPECT_EQ(MenuKeyScan, 0);
+  EXPECT_EQ(dev.KeysLeft(), 0u);
+}
+
+TEST(RunMenuBar, KeysAndTheirChoice) {
+  struct Case {
+    std::string what;
+    std::int16_t selection, default_item;
+    std::vector<Key> keys;
+    std::int16_t chosen;
+    std::string flags = "0000";
+  };
+  const std::vector<Case> cases = {
+      {"no start, no default", 0, 0, {Ch(13)}, 1},
+      {"the default", 0, 3, {Ch(13)}, 3},
+      {"carried selection", 4, 3, {Ch(13)}, 4},
+      {"right", 1, 0, {Ext(kRight), Ch(13)}, 2},
+      {"right wraps", 4, 0, {Ext(kRight), Ch(13)}, 1},
+      {"left wraps", 1, 0, {Ext(kLeft), Ch(13)}, 4},
+      {"left", 3, 0, {Ext(kLeft), Ch(13)}, 2},
+      {"home", 3, 0, {Ext(kHome), Ch(13)}, 1},
+      {"home on 1", 1, 0, {Ext(kHome), Ch(13)}, 1},
+      {"end", 2, 0, {Ext(kEnd), Ch(13)}, 4},
+      {"end on last", 4, 0, {Ext(kEnd), Ch(13)}, 4},
+      {"hot letter", 1, 0, {Ch('S')}, 2},
+      {"hot letter, lower case", 1, 0, {Ch('c')}, 3},
+      {"a letter of no item", 1, 0, {Ch('x'), Ch('3'), Ch(13)}, 1},
+      {"esc", 3, 0, {Ch(27)}, 0},
+      {"down on a plain item", 2, 0, {Ext(kDown), Ch(13)}, 2},
+      {"down on a flagged item", 2, 0, {Ext(kDown)}, 2, "0100"},
+      {"down then right", 1, 0, {Ext(kDown), Ext(kRight), Ext(kDown)}, 2, "0100"},
+      {"ignored keys",
+       2,
+       0,
+       {Ext(72), Ext(73), Ext(81), Ch(9), Ext(59), Ext(68), Ext(15), Ch(' '), Ch(13)},
+       2},
+      // A scan code left over by a reader that took only the 0: Page Down's 81 is "Q".
+      {"scan code as a character", 1, 0, {Ch(81)}, 4},
+  };
+  for (const Case& c : cases) {
+    HeadlessDevices dev;
+    Script(dev, c.keys);
+    MenuBar bar = MainMenu();
+    bar.Selection = c.selection;
+    bar.DefaultItem = c.default_item;
+    bar.ItemFlags = c.flags;
+    RunWindows(dev, [&] {
+      OpenMenuWindow();
+      RunMenuBar(bar);
+    });
+    EXPECT_EQ(bar.Selection, c.chosen) << c.what;
+    EXPECT_EQ(MenuAccepted, c.chosen != 0) << c.what;
+    EXPECT_EQ(dev.KeysLeft(), 0u) << c.what;
+    const Key last = c.keys.back();
+    EXPECT_EQ(MenuKeyChar, last.ch) << c.what;
+    EXPECT_EQ(MenuKeyScan, last.scan) << c.what;
+  }
+}
+
+TEST(RunMenuBar, LaterItemWinsASharedHotLetter) {
+  HeadlessDevices dev;
+  dev.Type("sS");
+  MenuBar bar = MainMenu();
+  bar.ItemText[3] = "Save";
+  RunWindows(dev, [&] {
+    OpenMenuWindow();
+    RunMenuBar(bar);
+    EXPECT_EQ(bar.Selection, 3);
+    // Only the winner keeps the bar; the earlier match got its hot letter back.
+    EXPECT_EQ(At(3, 18).attr, 0x1E);
+    EXPECT_EQ(At(3, 19).attr, 0x1F);
+    EXPECT_EQ(At(3, 29).attr, 0x70);
+    bar.Selection = 1;
+    RunMenuBar(bar);
+    EXPECT_EQ(bar.Selection, 3);
+  });
+}
+
+TEST(RunMenuBar, WithoutHotLettersLettersAreIgnored) {
+  HeadlessDevices dev;
+  dev.Type("sq\r");
+  MenuBar bar = MainMenu();
+  bar.HotLetters = false;
+  RunWindows(dev, [&] {
+    OpenMenuWindow();
+    RunMenuBar(bar);
+    EXPECT_EQ(bar.Selection, 1);
+    EXPECT_EQ(At(3, 18).attr, 0x1F);  // first characters in the normal colour
+    EXPECT_EQ(At(3, 41).attr, 0x1F);
+  });
+}
+
+TEST(RunMenuBar, SelectionCarriesOverAndEscFallsBackToTheDefault) {
+  HeadlessDevices dev;
+  dev.Type("c");
+  dev.Key(27);
+  dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.AttrAt(3, 18), 0x70); });  // on the default
+  dev.Key(13);
+  MenuBar bar = MainMenu();
+  bar.DefaultItem = 2;
+  RunWindows(dev, [&] {
+    OpenMenuWindow();
+    RunMenuBar(bar);
+    EXPECT_EQ(bar.Selection, 3);
+    RunMenuBar(bar);  // starts on 3; Esc
+    EXPECT_EQ(bar.Selection, 0);
+    EXPECT_FALSE(MenuAccepted);
+    EXPECT_EQ(At(3, 29).attr, 0x70);  // the bar stays where Esc was pressed
+    RunMenuBar(bar);
+    EXPECT_EQ(bar.Selection, 2);
+    EXPECT_TRUE(MenuAccepted);
+  });
+}
+
+TEST(RunMenuBar, AutomaticModeStepsAndStopsOnFlaggedItems) {
+  struct Case {
+    std::int16_t selection, step;
+    std::string flags;
+    std::vector<Key> keys;
+    std::int16_t chosen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {4, 1, "1111", {}, 1},
+           {1, -1, "1111", {}, 4},
+           {3, 3, "1111", {}, 1},
+           {2, -7, "1111", {}, 4},
+           {2, 0, "1111", {}, 2},
+           {1, 0, "0100", {Ext(kRight)}, 2},  // stops without Enter
+           {1, 1, "0001", {Ext(kEnd)}, 4},
+           {1, 0, "0100", {Ext(kLeft), Ch(13)}, 4},  // plain items wait as usual
+           {3, 0, "0000", {Ch(27)}, 0},
+       }) {
+    HeadlessDevices dev;
+    Script(dev, c.keys);
+    MenuBar bar = MainMenu();
+    bar.Selection = c.selection;
+    bar.ItemFlags = c.flags;
+    RunWindows(dev, [&] {
+      OpenMenuWindow();
+      MenuAuto = true;
+      MenuStep = c.step;
+      RunMenuBar(bar);  // a key read past the script would end the test
+    });
+    EXPECT_EQ(bar.Selection, c.chosen) << c.selection << " " << c.step << " " << c.flags;
+    EXPECT_EQ(MenuStep, 0);
+    EXPECT_EQ(dev.KeysLeft(), 0u);
+  }
+}
+
+TEST(RunMenuBar, StepIsIgnoredAndClearedOutsideAutomaticMode) {
+  HeadlessDevices dev;
+  dev.Key(13);
+  MenuBar bar = MainMenu();
+  bar.Selection = 2;
+  bar.ItemFlags = "1111";
+  RunWindows(dev, [&] {
+    OpenMenuWindow();
+    MenuStep = 1;
+    RunMenuBar(bar);
+  });
+  EXPECT_EQ(bar.Selection, 2);
+  EXPECT_EQ(MenuStep, 0);
+}
+
+// A record that breaks its own limits (too many items, short flags, a selection past the
+// items) must not make the bar read or write outside the record and the screen.
+TEST(RunMenuBar, OutOfRangeRecordStaysInBounds) {
+  HeadlessDevices dev;
+  dev.Extended(kDown);
+  dev.Extended(kEnd);
+  dev.Key(13);
+  MenuBar bar = MainMenu();
+  bar.ItemCount = 40;
+  bar.ItemFlags = "";
+  bar.Selection = 30;
+  bar.ItemText[2] = "";
+  RunWindows(dev, [&] {
+    OpenMenuWindow();
+    RunMenuBar(bar);
+  });
+  EXPECT_EQ(bar.Selection, 40);
+}
+
+TEST(ReadKeyPair, ReadsBothCodesOfAnExtendedKey) {
+  HeadlessDevices dev;
+  dev.Key('a');
+  dev.Extended(kLeft);
+  RunWindows(dev, [] {
+    std::uint8_t ch = 9, scan = 9;
+    ReadKeyPair(ch, scan);
+    EXPECT_EQ(ch, 'a');
+    EXPECT_EQ(scan, 0);
+    ReadKeyPair(ch, scan);
+    EXPECT_EQ(ch, 0);
+    EXPECT_EQ(scan, kLeft);
+  });
+}
+
+}  // namespace
+}  // namespace quorrand

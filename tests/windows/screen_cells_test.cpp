@@ -1,0 +1,237 @@
+#include "windows/screen_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/console.h"
+#include "windows/windows_run.h"
+
+namespace quorrand {
+namespace {
+
+using testing::At;
+using testing::Box;
+using testing::ChangedBox;
+using testing::FillPattern;
+using testing::RunWindows;
+
+TEST(MakeAttr, BuildsColourBytes) {
+  struct Case {
+    int fg, bg;
+    ScreenAttr attr;
+  };
+  for (const Case& c : std::vector<Case>{{7, 1, 0x17},
+                                         {0, 7, 0x70},
+                                         {31, 2, 0xAF},  // 16..31 blink
+                                         {15, 9, 0x1F},  // bg bit 3 gives way to blink
+                                         {16, 0, 0x80},
+                                         {14, 15, 0x7E},
+                                         {30, 12, 0xCE}}) {
+    EXPECT_EQ(MakeAttr(c.fg, c.bg), c.attr) << c.fg << "," << c.bg;
+  }
+}
+
+TEST(InitWindows, EntryZeroIsTheWholeScreenWithTheConsoleState) {
+  HeadlessDevices dev;
+  RunProgram(dev, [] {
+    ConsoleAttr = 0x1E;
+    ConsoleGoto(7, 3);
+    ResetWindowsState();
+    InitWindows();
+    EXPECT_EQ(WindowCount, 0);
+    EXPECT_EQ(WindowStack[0], (WindowRecord{1, 25, 1, 80, 0x1E, 0, 0, 0, 7, 3}));
+    EXPECT_EQ(OpenDelay, 500);
+    EXPECT_FALSE(MenuAccepted);
+    EXPECT_FALSE(MenuAuto);
+    EXPECT_EQ(MenuStep, 0);
+
+    // A later run starts from the program-load zeros again.
+    MenuAuto = true;
+    MenuKeyChar = 'x';
+    WindowCount = 3;
+    ResetWindowsState();
+    EXPECT_EQ(WindowCount, 0);
+    EXPECT_EQ(WindowStack[0], WindowRecord{});
+    EXPECT_EQ(OpenDelay, 0);
+    EXPECT_FALSE(MenuAuto);
+    EXPECT_EQ(MenuKeyChar, 0);
+  });
+}
+
+TEST(WriteScreen, RunsPastTheLastColumnIntoTheNextRow) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    WriteScreen(5, 79, "abcd", 0x4E);
+    EXPECT_EQ(At(5, 79), (Cell{'a', 0x4E}));
+    EXPECT_EQ(At(5, 80), (Cell{'b', 0x4E}));
+    EXPECT_EQ(At(6, 1), (Cell{'c', 0x4E}));
+    EXPECT_EQ(At(6, 2), (Cell{'d', 0x4E}));
+    EXPECT_EQ(At(6, 3), Cell{});
+    EXPECT_EQ(At(5, 78), Cell{});
+  });
+}
+
+TEST(WriteScreen, WritesNothingForEmptyTextAndNothingOffTheGrid) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    FillPattern();
+    const auto before = Video().cells;
+    WriteScreen(3, 3, "", 0x4E);
+    WriteScreen(0, 1, "hidden", 0x4E);      // row above the screen
+    WriteScreen(-400, 10, "hidden", 0x4E);  // far outside, negative
+    WriteScreen(26, 1, "hidden", 0x4E);     // below the screen
+    EXPECT_EQ(ChangedBox(before, Video().cells), Box{});
+
+    // Only the part that lies in the grid is written.
+    WriteScreen(25, 79, "xyz", 0x4E);
+    EXPECT_EQ(At(25, 79), (Cell{'x', 0x4E}));
+    EXPECT_EQ(At(25, 80), (Cell{'y', 0x4E}));
+    EXPECT_EQ(ChangedBox(before, Video().cells), (Box{25, 79, 25, 80}));
+  });
+}
+
+TEST(FillScreen, FillsTheRectangleOnly) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    FillPattern();
+    const auto before = Video().cells;
+    FillScreen(3, 10, 4, 5, 0xB0, 0x1B);
+    EXPECT_EQ(ChangedBox(before, Video().cells), (Box{3, 10, 6, 14}));
+    EXPECT_EQ(At(3, 10), (Cell{0xB0, 0x1B}));
+    EXPECT_EQ(At(6, 14), (Cell{0xB0, 0x1B}));
+  });
+}
+
+TEST(PaintAttr, ChangesAttributesAndKeepsCharacters) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    WriteScreen(4, 6, "Hello", 0x07);
+    PaintAttr(4, 5, 1, 7, 0x70);
+    for (int c = 5; c <= 11; ++c) EXPECT_EQ(At(4, c).attr, 0x70) << c;
+    EXPECT_EQ(At(4, 5).ch, ' ');
+    EXPECT_EQ(At(4, 6).ch, 'H');
+    EXPECT_EQ(At(4, 10).ch, 'o');
+    EXPECT_EQ(At(4, 12).attr, 0x07);
+  });
+}
+
+// Rectangles with no rows or columns change nothing, and the parts of a rectangle that lie
+// off the screen are skipped instead of running on into other rows.
+TEST(RectanglePrimitives, KeepToTheScreen) {
+  struct Case {
+    int row, col, rows, cols;
+    Box changed;
+  };
+  const std::vector<Case> cases = {
+      {5, 5, 3, 0, Box{}},
+      {5, 5, 0, 3, Box{}},
+      {5, 5, -2, 3, Box{}},
+      {5, 5, 3, -1, Box{}},
+      {10, 78, 2, 5, Box{10, 78, 11, 80}},  // past the right edge: not into the next row
+      {24, 1, 5, 3, Box{24, 1, 25, 3}},     // past the bottom
+      {-2, -3, 5, 6, Box{1, 1, 2, 2}},      // above and left of the screen
+      {30, 1, 2, 2, Box{}},
+      {1, 81, 2, 2, Box{}},
+      {-10, -10, 100, 200, Box{1, 1, 25, 80}},
+      {-32768, -32768, 32767, 32767, Box{}},  // ends at row -2
+  };
+  HeadlessDevices dev;
+  RunWindows(dev, [&] {
+    for (const Case& c : cases) {
+      FillPattern();
+      const auto before = Video().cells;
+      FillScreen(c.row, c.col, c.rows, c.cols, '#', 0x4F);
+      EXPECT_EQ(ChangedBox(before, Video().cells), c.changed) << "fill " << c.row << "," << c.col;
+      Video().cells = before;
+      PaintAttr(c.row, c.col, c.rows, c.cols, 0xFF);
+      EXPECT_EQ(ChangedBox(before, Video().cells), c.changed) << "paint " << c.row << "," << c.col;
+    }
+  });
+}
+
+TEST(SaveRestoreRect, CopiesACellBlockRowByRow) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    FillPattern();
+    const auto before = Video().cells;
+    std::vector<std::uint8_t> block(3 * 4 * 2, 0xEE);
+    SaveRect(7, 20, 3, 4, block.data());
+    // Rows from the top, cells from the left, character then attribute.
+    EXPECT_EQ(block[0], At(7, 20).ch);
+    EXPECT_EQ(block[1], At(7, 20).attr);
+    EXPECT_EQ(block[2 * 5], At(8, 21).ch);
+    EXPECT_EQ(block[2 * 11 + 1], At(9, 23).attr);
+
+    FillScreen(1, 1, 25, 80, ' ', 0x07);
+    RestoreRect(7, 20, 3, 4, block.data());
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        const bool inside = r >= 7 && r <= 9 && c >= 20 && c <= 23;
+        const Cell expected =
+            inside ? before[static_cast<std::size_t>((r - 1) * 80 + c - 1)] : Cell{' ', 0x07};
+        EXPECT_EQ(At(r, c), expected) << r << "," << c;
+      }
+    }
+  });
+}
+
+TEST(SaveRestoreRect, PartlyOffScreenRectangleKeepsItsBlockLayout) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    FillPattern();
+    const auto before = Video().cells;
+    // Rows 24..26 and columns 79..81: only four cells are on the screen.
+    std::vector<std::uint8_t> block(3 * 3 * 2, 0xEE);
+    SaveRect(24, 79, 3, 3, block.data());
+    EXPECT_EQ(block[0], At(24, 79).ch);
+    EXPECT_EQ(block[2 * 4], At(25, 80).ch);
+    EXPECT_EQ(block[2 * 2], 0xEE);  // column 81 has no cell
+    EXPECT_EQ(block[2 * 6], 0xEE);  // row 26 neither
+
+    FillScreen(1, 1, 25, 80, '.', 0x07);
+    RestoreRect(24, 79, 3, 3, block.data());
+    EXPECT_EQ(At(24, 79), before[23 * 80 + 78]);
+    EXPECT_EQ(At(25, 80), before[24 * 80 + 79]);
+    EXPECT_EQ(At(25, 1), (Cell{'.', 0x07}));
+  });
+}
+
+TEST(PutCell, WritesOneCellAndSkipsCellsOutsideTheGrid) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    FillPattern();
+    const auto before = Video().cells;
+    PutCell(-1, 'X', 0x4F);
+    PutCell(kScreenCells, 'X', 0x4F);
+    EXPECT_EQ(ChangedBox(before, Video().cells), Box{});
+    PutCell(81, 0x1C5, 0x14F);  // only the low bytes count
+    EXPECT_EQ(At(2, 2), (Cell{0xC5, 0x4F}));
+    EXPECT_EQ(CellNumber(2, 2), 81);
+    EXPECT_EQ(CellNumber(2, 81), -1);
+    EXPECT_EQ(CellNumber(26, 1), -1);
+  });
+}
+
+TEST(Cursor, OffKeepsTheScanLinesAndOnSetsTheUnderline) {
+  HeadlessDevices dev;
+  RunWindows(dev, [] {
+    Video().cursor_shape = 0x0D0E;
+    CursorOff();
+    EXPECT_EQ(Video().cursor_shape, 0x2D0E);
+    CursorOn();
+    EXPECT_EQ(Video().cursor_shape, 0x0607);
+  });
+
+  HeadlessDevices mono;
+  mono.display.colour = false;
+  RunWindows(mono, [] {
+    CursorOff();
+    EXPECT_TRUE(CursorHidden(Video().cursor_shape));
+    CursorOn();
+    EXPECT_EQ(Video().cursor_shape, 0x0B0C);
+  });
+}
+
+}  // namespace
+}  // namespace quorrand
