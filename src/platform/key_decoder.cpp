@@ -1,0 +1,562 @@
+#include "platform/key_decoder.h"
+
+#include <iterator>
+
+#include "platform/cp437.h"
+
+namespace quorrand {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+
+// PC scan codes of the extended keys the decoder produces.
+constexpr std::uint8_t kScanShiftTab = 15;
+constexpr std::uint8_t kScanF1 = 59;  // F1..F10 are 59..68
+constexpr std::uint8_t kScanHome = 71;
+constexpr std::uint8_t kScanUp = 72;
+constexpr std::uint8_t kScanPgUp = 73;
+constexpr std::uint8_t kScanLeft = 75;
+constexpr std::uint8_t kScanRight = 77;
+constexpr std::uint8_t kScanEnd = 79;
+constexpr std::uint8_t kScanDown = 80;
+constexpr std::uint8_t kScanPgDn = 81;
+constexpr std::uint8_t kScanIns = 82;
+constexpr std::uint8_t kScanDel = 83;
+constexpr std::uint8_t kScanF11 = 133;
+constexpr std::uint8_t kScanF12 = 134;
+constexpr std::uint8_t kScanAltO = 24;
+
+// Parameter values beyond this are all the same to the decoder (and cannot overflow).
+constexpr int kMaxParam = 1 << 20;
+
+constexpr KeyStroke Ordinary(std::uint8_t ch) {
+  return KeyStroke{ch, 0};
+}
+constexpr KeyStroke Extended(std::uint8_t scan) {
+  return KeyStroke{0, scan};
+}
+constexpr KeyStroke kNoKey{};  // a sequence that stands for no key
+
+constexpr bool InRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
+  return byte >= low && byte <= high;
+}
+constexpr bool IsParameterByte(std::uint8_t byte) {
+  return InRange(byte, 0x30, 0x3F);
+}
+constexpr bool IsIntermediateByte(std::uint8_t byte) {
+  return InRange(byte, 0x20, 0x2F);
+}
+constexpr bool IsFinalByte(std::uint8_t byte) {
+  return InRange(byte, 0x40, 0x7E);
+}
+
+// Alt with character `c`: the scan code of the letter's key (either case) or of the digit's
+// key in the Alt-digit row; kNoKey for any other character.
+KeyStroke AltKey(std::uint32_t c) {
+  // Scan codes of A..Z on the PC keyboard.
+  static constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                   31, 20, 22, 47, 17, 45, 21, 44};
+  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  if (c >= 'A' && c <= 'Z') return Extended(kLetterScan[c - 'A']);
+  if (c >= '1' && c <= '9') return Extended(static_cast<std::uint8_t>(120 + (c - '1')));
+  if (c == '0') return Extended(129);
+  return kNoKey;
+}
+
+// An 8-bit meta byte (Alt sets the high bit): Alt with the character underneath.
+KeyStroke MetaKey(std::uint8_t byte) {
+  return AltKey(byte & 0x7Fu);
+}
+
+// The key of a VT220-style "CSI number ~" sequence (rxvt also ends them in ^, @ or $).
+KeyStroke NumberedKey(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return Extended(kScanHome);
+    case 2:
+      return Extended(kScanIns);
+    case 3:
+      return Extended(kScanDel);
+    case 4:
+    case 8:
+      return Extended(kScanEnd);
+    case 5:
+      return Extended(kScanPgUp);
+    case 6:
+      return Extended(kScanPgDn);
+    case 23:
+      return Extended(kScanF11);
+    case 24:
+      return Extended(kScanF12);
+    default:
+      break;
+  }
+  // F1..F5 are 11..15, F6..F10 are 17..21 (16 is skipped).
+  if (number >= 11 && number <= 15)
+    return Extended(static_cast<std::uint8_t>(kScanF1 + number - 11));
+  if (number >= 17 && number <= 21)
+    return Extended(static_cast<std::uint8_t>(kScanF1 + number - 12));
+  return kNoKey;
+}
+
+// A key reported as a character code with a modifier parameter (1 + shift 1, alt 2, ctrl 4),
+// as terminals do for keys that have no plain byte form of their own.
+KeyStroke CodedKey(int code, int modifier) {
+  const int mods = modifier >= 1 ? modifier - 1 : 0;
+  const bool shift = (mods & 1) != 0;
+  const bool alt = (mods & 2) != 0;
+  const bool ctrl = (mods & 4) != 0;
+  if (code < 0) return kNoKey;
+  const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  if (alt) {
+    const KeyStroke key = AltKey(static_cast<std::uint32_t>(code));
+    if (key != kNoKey) return key;
+  }
+  if (ctrl && letter) return Ordinary(static_cast<std::uint8_t>(code & 0x1F));
+  if (code == 9 && shift) return Extended(kScanShiftTab);
+  if (code == 8 || code == 127) return Ordinary(8);
+  if (code == 9 || code == 13 || code == 27) return Ordinary(static_cast<std::uint8_t>(code));
+  if (code >= 0x20 && code < 0x7F) {
+    if (shift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    return Ordinary(static_cast<std::uint8_t>(code));
+  }
+  std::uint8_t ch = 0;
+  if (code >= 0xA0 && code < 0x110000 && UnicodeToCp437(static_cast<char32_t>(code), ch) &&
+      ch >= 0x80) {
+    return Ordinary(ch);
+  }
+  return kNoKey;
+}
+
+// The numbers of a CSI parameter string ("1;5"); sub-parameters after ':' are skipped. An
+// empty position counts as 0. False for a string with other bytes in it.
+bool ParseNumbers(const std::string& text, std::vector<int>& numbers) {
+  numbers.assign(1, 0);
+  bool in_sub = false;
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(0);
+      in_sub = false;
+    } else if (c == ':') {
+      in_sub = true;
+    } else if (c >= '0' && c <= '9') {
+      if (in_sub) continue;
+      int& n = numbers.back();
+      n = n * 10 + (c - '0');
+      if (n > kMaxParam) n = kMaxParam;
+    } else {
+      return false;
+    }
+    // A hostile report may have any number of fields; keys never need more than a few.
+    if (numbers.size() > 8) return false;
+  }
+  return true;
+}
+
+// The key of a complete CSI sequence with parameter string `params` and final byte `final`.
+KeyStroke CsiKey(const std::string& params, std::uint8_t final) {
+  // Private-marked sequences are terminal answers and reports (DA, SGR mouse, ...).
+  if (!params.empty() && !InRange(static_cast<std::uint8_t>(params[0]), '0', ';')) return kNoKey;
+  std::vector<int> n;
+  if (!ParseNumbers(params, n)) return kNoKey;
+  const int first = n[0];
+  const bool plain = params.empty();
+  // Cursor and function keys carry their modifiers as a second parameter after a 1
+  // ("CSI 1;5A" is Ctrl+Up): the program knows no modified keys, so they count as plain.
+  const bool letter_form = plain || first <= 1;
+  switch (final) {
+    case 'A':
+      return letter_form ? Extended(kScanUp) : kNoKey;
+    case 'B':
+      return letter_form ? Extended(kScanDown) : kNoKey;
+    case 'C':
+      return letter_form ? Extended(kScanRight) : kNoKey;
+    case 'D':
+      return letter_form ? Extended(kScanLeft) : kNoKey;
+    case 'H':
+      return letter_form ? Extended(kScanHome) : kNoKey;
+    case 'F':
+      return letter_form ? Extended(kScanEnd) : kNoKey;
+    case 'P':
+      return letter_form ? Extended(kScanF1) : kNoKey;
+    case 'Q':
+      return letter_form ? Extended(kScanF1 + 1) : kNoKey;
+    case 'S':
+      return letter_form ? Extended(kScanF1 + 3) : kNoKey;
+    case 'Z':
+      return letter_form ? Extended(kScanShiftTab) : kNoKey;
+    // "CSI 1;5R" could be Ctrl+F3 but is also a cursor position report, which must never
+    // turn into a key; so R stands for nothing. Shifted arrows of rxvt end in a..d.
+    case 'a':
+      return plain ? Extended(kScanUp) : kNoKey;
+    case 'b':
+      return plain ? Extended(kScanDown) : kNoKey;
+    case 'c':
+      return plain ? Extended(kScanRight) : kNoKey;
+    case 'd':
+      return plain ? Extended(kScanLeft) : kNoKey;
+    case '~':
+      if (first == 27 && n.size() >= 3) return CodedKey(n[2], n[1]);
+      return NumberedKey(first);
+    case '^':
+    case '@':
+    case '$':
+      return NumberedKey(first);
+    case 'u':
+      return CodedKey(first, n.size() >= 2 ? n[1] : 1);
+    default:
+      return kNoKey;
+  }
+}
+
+// The key of an SS3 sequence with final byte `final` (modifier parameters are ignored).
+KeyStroke Ss3Key(std::uint8_t final) {
+  switch (final) {
+    case 'A':
+    case 'a':
+      return Extended(kScanUp);
+    case 'B':
+    case 'b':
+      return Extended(kScanDown);
+    case 'C':
+    case 'c':
+      return Extended(kScanRight);
+    case 'D':
+    case 'd':
+      return Extended(kScanLeft);
+    case 'H':
+      return Extended(kScanHome);
+    case 'F':
+      return Extended(kScanEnd);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return Extended(static_cast<std::uint8_t>(kScanF1 + (final - 'P')));
+    case 'M':
+      return Ordinary(13);
+    case 'I':
+      return Ordinary(9);
+    case 'X':
+      return Ordinary('=');
+    default:
+      break;
+  }
+  // The application keypad: j..y are * + , - . / and the digits 0..9.
+  if (final >= 'j' && final <= 'y') {
+    static constexpr char kKeypad[] = "*+,-./0123456789";
+    return Ordinary(static_cast<std::uint8_t>(kKeypad[final - 'j']));
+  }
+  return kNoKey;
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder() = default;
+
+KeyDecoder::KeyDecoder(const std::vector<std::pair<std::string, KeyStroke>>& sequences) {
+  for (const auto& [sequence, key] : sequences) AddSequence(sequence, key);
+}
+
+void KeyDecoder::AddSequence(const std::string& sequence, KeyStroke key) {
+  if (sequence.size() < 2 || sequence.size() > kMaxPending) return;
+  if (static_cast<std::uint8_t>(sequence[0]) != kEsc) return;
+  extra_[sequence] = key;
+}
+
+void KeyDecoder::Add(std::uint8_t byte, std::vector<KeyStroke>& out) {
+  Feed(byte, out);
+}
+
+void KeyDecoder::Timeout(std::vector<KeyStroke>& out) {
+  // Bytes left over after a decision may start another sequence; since nothing more is
+  // coming, decide that one too. Every round takes at least one byte.
+  while (Pending()) {
+    switch (state_) {
+      case State::kEscape:
+        ResolveEscape(true, out);
+        break;
+      case State::kUtf8:
+        // A lone lead byte was an 8-bit meta key; a cut-off character is dropped.
+        if (pending_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(pending_[0])), out);
+        pending_.clear();
+        state_ = State::kGround;
+        break;
+      case State::kDiscard:
+      case State::kString:
+      case State::kGround:
+        state_ = State::kGround;
+        break;
+    }
+  }
+}
+
+bool KeyDecoder::Pending() const {
+  return state_ != State::kGround;
+}
+
+void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyStroke>& out) {
+  switch (state_) {
+    case State::kGround:
+      Ground(byte, out);
+      break;
+    case State::kEscape:
+      pending_ += static_cast<char>(byte);
+      ResolveEscape(false, out);
+      break;
+    case State::kUtf8:
+      AddToUtf8(byte, out);
+      break;
+    case State::kDiscard:
+      if (IsParameterByte(byte) || IsIntermediateByte(byte)) break;
+      state_ = State::kGround;
+      // The final byte ends the sequence; anything else was not part of it.
+      if (!IsFinalByte(byte)) Ground(byte, out);
+      break;
+    case State::kString:
+      AddToString(byte, out);
+      break;
+  }
+}
+
+void KeyDecoder::Ground(std::uint8_t byte, std::vector<KeyStroke>& out) {
+  const bool after_cr = last_was_cr_;
+  last_was_cr_ = false;
+  if (byte == kEsc) {
+    state_ = State::kEscape;
+    pending_.assign(1, static_cast<char>(kEsc));
+  } else if (byte == '\r') {
+    Emit(Ordinary(13), out);
+    last_was_cr_ = true;
+  } else if (byte == '\n') {
+    // Pasted text may end its lines in CR LF; that is one Enter, not two.
+    if (!(pasting_ && after_cr)) Emit(Ordinary(13), out);
+  } else if (byte == 0x7F || byte == 0x08) {
+    Emit(Ordinary(8), out);
+  } else if (byte == 0) {
+    // Ctrl+Space: a character 0 would read as the first half of an extended key.
+  } else if (byte < 0x80) {
+    Emit(Ordinary(byte), out);
+  } else if (InRange(byte, 0xC2, 0xF4)) {
+    // A UTF-8 lead byte, or an Alt key on a terminal that sets the high bit: the next byte
+    // tells (a continuation byte means UTF-8).
+    state_ = State::kUtf8;
+    pending_.assign(1, static_cast<char>(byte));
+    utf8_length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+  } else {
+    // Never valid at the start of a UTF-8 character: an 8-bit meta key.
+    Emit(MetaKey(byte), out);
+  }
+}
+
+void KeyDecoder::AddToUtf8(std::uint8_t byte, std::vector<KeyStroke>& out) {
+  bool continues = (byte & 0xC0) == 0x80;
+  if (continues && pending_.size() == 1) {
+    // Leads whose second byte is narrower: no overlong forms, surrogates or code points
+    // past U+10FFFF.
+    switch (static_cast<std::uint8_t>(pending_[0])) {
+      case 0xE0:
+        continues = byte >= 0xA0;
+        break;
+      case 0xED:
+        continues = byte <= 0x9F;
+        break;
+      case 0xF0:
+        continues = byte >= 0x90;
+        break;
+      case 0xF4:
+        continues = byte <= 0x8F;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!continues) {
+    if (pending_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(pending_[0])), out);
+    pending_.clear();
+    state_ = State::kGround;
+    Ground(byte, out);
+    return;
+  }
+  pending_ += static_cast<char>(byte);
+  if (pending_.size() < utf8_length_) return;
+
+  const auto lead = static_cast<std::uint8_t>(pending_[0]);
+  char32_t code_point = lead & (utf8_length_ == 2 ? 0x1Fu : utf8_length_ == 3 ? 0x0Fu : 0x07u);
+  for (std::size_t i = 1; i < pending_.size(); ++i) {
+    code_point = (code_point << 6) | (static_cast<std::uint8_t>(pending_[i]) & 0x3Fu);
+  }
+  pending_.clear();
+  state_ = State::kGround;
+  // Characters the code page lacks cannot be typed on the PC; they are dropped.
+  std::uint8_t ch = 0;
+  if (UnicodeToCp437(code_point, ch) && ch >= 0x80) Emit(Ordinary(ch), out);
+}
+
+void KeyDecoder::AddToString(std::uint8_t byte, std::vector<KeyStroke>& out) {
+  if (string_esc_) {
+    string_esc_ = false;
+    if (byte == '\\') {
+      state_ = State::kGround;
+      return;
+    }
+    // An Esc that does not end the string starts a new sequence.
+    state_ = State::kEscape;
+    pending_.assign(1, static_cast<char>(kEsc));
+    Feed(byte, out);
+    return;
+  }
+  if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
+    state_ = State::kGround;  // BEL ends the string; CAN and SUB cancel it
+  } else if (byte == kEsc) {
+    string_esc_ = true;
+  }
+}
+
+void KeyDecoder::ResolveEscape(bool timed_out, std::vector<KeyStroke>& out) {
+  if (!extra_.empty()) {
+    auto it = extra_.lower_bound(pending_);
+    const bool exact = it != extra_.end() && it->first == pending_;
+    const auto next = exact ? std::next(it) : it;
+    const bool longer = next != extra_.end() && next->first.size() > pending_.size() &&
+                        next->first.compare(0, pending_.size(), pending_) == 0;
+    if (exact && (!longer || timed_out)) {
+      const KeyStroke key = it->second;
+      FinishEscape(pending_.size(), State::kGround, out);
+      Emit(key, out);
+      return;
+    }
+    if (longer && !timed_out) return;
+  }
+  const Parse parse = ParseEscape(timed_out, out);
+  if (parse.complete) {
+    string_esc_ = false;
+    FinishEscape(parse.used, parse.to_string ? State::kString : State::kGround, out);
+    return;
+  }
+  if (pending_.size() >= kMaxPending) {
+    // Only a run of parameter bytes gets this long; drop it up to its final byte.
+    pending_.clear();
+    state_ = State::kDiscard;
+  }
+}
+
+KeyDecoder::Parse KeyDecoder::ParseEscape(bool timed_out, std::vector<KeyStroke>& out) {
+  if (pending_.size() == 1) {
+    if (!timed_out) return {};
+    Emit(Ordinary(kEsc), out);
+    return {true, 1};
+  }
+  const auto second = static_cast<std::uint8_t>(pending_[1]);
+  if (second == '[') return ParseCsi(timed_out, out);
+  if (second == 'O') return ParseSs3(timed_out, out);
+  if (second == kEsc) {
+    // Two Escs: the first is a key of its own, even where a terminal sends Alt+arrow as Esc
+    // before the arrow's sequence; over a slow link a typed Esc and the next key often
+    // arrive together, and that Esc must not get lost.
+    Emit(Ordinary(kEsc), out);
+    return {true, 1};
+  }
+  if (second == ']' || second == '_' || second == '^') {
+    // OSC, APC and PM strings (answers to queries), dropped up to their terminator.
+    return {true, 2, true};
+  }
+  const KeyStroke alt = AltKey(second);
+  if (alt != kNoKey) {
+    Emit(alt, out);
+    return {true, 2};
+  }
+  // Esc followed by some other key: both keys, the second decoded afresh.
+  Emit(Ordinary(kEsc), out);
+  return {true, 1};
+}
+
+KeyDecoder::Parse KeyDecoder::ParseCsi(bool timed_out, std::vector<KeyStroke>& out) {
+  const std::size_t size = pending_.size();
+  auto byte_at = [&](std::size_t i) { return static_cast<std::uint8_t>(pending_[i]); };
+  if (size == 2) {
+    if (!timed_out) return {};
+    // Esc and "[" typed on their own.
+    Emit(Ordinary(kEsc), out);
+    Emit(Ordinary('['), out);
+    return {true, 2};
+  }
+  if (byte_at(2) == '[') {
+    // The Linux console's F1..F5: Esc [ [ A..E.
+    if (size < 4) return timed_out ? Parse{true, size} : Parse{};
+    const std::uint8_t key = byte_at(3);
+    if (!InRange(key, 0x20, 0x7E)) return {true, 3};
+    if (InRange(key, 'A', 'E')) Emit(Extended(static_cast<std::uint8_t>(kScanF1 + key - 'A')), out);
+    return {true, 4};
+  }
+  if (byte_at(2) == 'M') {
+    // A classic mouse report: Esc [ M and three raw bytes.
+    if (size < 6) return timed_out ? Parse{true, size} : Parse{};
+    return {true, 6};
+  }
+  std::size_t end = 2;
+  while (end < size && IsParameterByte(byte_at(end))) ++end;
+  const std::string params = pending_.substr(2, end - 2);
+  // rxvt's shifted keys end in "$" right after the number ("Esc [ 3 $"), where the grammar
+  // would see an intermediate byte. With digits only before it, it is a final byte here.
+  const bool digits_only =
+      !params.empty() && params.find_first_not_of("0123456789") == std::string::npos;
+  std::size_t final_at = end;
+  if (!(digits_only && end < size && byte_at(end) == '$')) {
+    while (final_at < size && IsIntermediateByte(byte_at(final_at))) ++final_at;
+  }
+  if (final_at == size) return timed_out ? Parse{true, size} : Parse{};
+  const std::uint8_t final = byte_at(final_at);
+  if (!IsFinalByte(final) && !(final == '$' && final_at == end)) {
+    // A byte that cannot be part of the sequence: the sequence was cut short. It is dropped
+    // and that byte is decoded afresh.
+    return {true, final_at};
+  }
+  // With intermediate bytes it is a report, never a key.
+  if (final_at == end) {
+    if (final == '~' && params == "200") {
+      pasting_ = true;
+    } else if (final == '~' && params == "201") {
+      pasting_ = false;
+    } else {
+      Emit(CsiKey(params, final), out);
+    }
+  }
+  return {true, final_at + 1};
+}
+
+KeyDecoder::Parse KeyDecoder::ParseSs3(bool timed_out, std::vector<KeyStroke>& out) {
+  const std::size_t size = pending_.size();
+  if (size == 2) {
+    if (!timed_out) return {};
+    Emit(Extended(kScanAltO), out);  // Alt+O: Esc O and nothing after it
+    return {true, 2};
+  }
+  std::size_t end = 2;
+  while (end < size && IsParameterByte(static_cast<std::uint8_t>(pending_[end]))) ++end;
+  if (end == size) return timed_out ? Parse{true, size} : Parse{};
+  const auto final = static_cast<std::uint8_t>(pending_[end]);
+  if (!IsFinalByte(final)) {
+    if (end > 2) return {true, end};
+    // Esc O followed by a byte no SS3 key ends in: Alt+O, then that byte.
+    Emit(Extended(kScanAltO), out);
+    return {true, 2};
+  }
+  Emit(Ss3Key(final), out);
+  return {true, end + 1};
+}
+
+void KeyDecoder::FinishEscape(std::size_t used, State next, std::vector<KeyStroke>& out) {
+  const std::string rest = pending_.substr(used);
+  pending_.clear();
+  state_ = next;
+  for (char c : rest) Feed(static_cast<std::uint8_t>(c), out);
+}
+
+void KeyDecoder::Emit(KeyStroke key, std::vector<KeyStroke>& out) {
+  if (key != kNoKey) out.push_back(key);
+}
+
+}  // namespace quorrand

@@ -1,0 +1,299 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quorrand {
+
+// Keystrokes print as 'a', 13 or ext 72, so a failing case shows what came out.
+static void PrintTo(const KeyStroke& key, std::ostream* os) {
+  if (key.ch == 0) {
+    *os << "ext " << int{key.scan};
+  } else if (key.ch >= 0x20 && key.ch < 0x7F) {
+    *os << '\'' << static_cast<char>(key.ch) << '\'';
+  } else {
+    *os << int{key.ch};
+  }
+}
+
+namespace {
+
+using Keys = std::vector<KeyStroke>;
+
+KeyStroke Ch(std::uint8_t ch) {
+  return KeyStroke{ch, 0};
+}
+KeyStroke Ext(std::uint8_t scan) {
+  return KeyStroke{0, scan};
+}
+
+// Ordinary keys for every character of `text`.
+Keys Text(const std::string& text) {
+  Keys keys;
+  for (char c : text) keys.push_back(Ch(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+
+// The keys of `parts` in order.
+Keys Cat(std::initializer_list<Keys> parts) {
+  Keys keys;
+  for (const Keys& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
+constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
+                       kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kF1 = 59, kF11 = 133,
+                       kF12 = 134, kShiftTab = 15;
+
+// Bytes as C escapes, for failure messages.
+std::string Escaped(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x1B) {
+      text += "\\e";
+    } else if (b >= 0x20 && b < 0x7F) {
+      text += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+// Feeds each chunk byte by byte and calls Timeout after it (the terminal went quiet).
+Keys Decode(KeyDecoder& decoder, const std::vector<std::string>& chunks) {
+  Keys keys;
+  for (const std::string& chunk : chunks) {
+    for (char c : chunk) decoder.Add(static_cast<std::uint8_t>(c), keys);
+    decoder.Timeout(keys);
+    EXPECT_FALSE(decoder.Pending());
+  }
+  return keys;
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> chunks;  // a time-out follows each chunk
+  Keys keys;
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::string input;
+    for (const std::string& chunk : c.chunks) input += "[" + Escaped(chunk) + "]";
+    SCOPED_TRACE(std::string(c.what) + ": " + input);
+    KeyDecoder decoder;
+    EXPECT_EQ(Decode(decoder, c.chunks), c.keys);
+  }
+}
+
+TEST(KeyDecoder, OrdinaryKeys) {
+  RunCases({
+      {"printable ASCII", {"aZ9 ~{"}, Text("aZ9 ~{")},
+      {"Enter from CR and LF", {"\r\n"}, {Ch(13), Ch(13)}},
+      {"Backspace from DEL and ^H", {"\x7f\b"}, {Ch(8), Ch(8)}},
+      {"Tab", {"\t"}, {Ch(9)}},
+      {"Ctrl letters, Ctrl-C included", {"\x01\x03\x1a"}, {Ch(1), Ch(3), Ch(26)}},
+      {"Ctrl+Space gives nothing", {std::string("\0a", 2)}, Text("a")},
+  });
+}
+
+TEST(KeyDecoder, EscAndAltKeys) {
+  RunCases({
+      {"a lone Esc is decided by the time-out", {"\x1b"}, {Ch(27)}},
+      {"two Escs", {"\x1b\x1b"}, {Ch(27), Ch(27)}},
+      {"Esc then Enter", {"\x1b\r"}, {Ch(27), Ch(13)}},
+      {"Esc then a printable that is no letter", {"\x1b;"}, {Ch(27), Ch(';')}},
+      {"Esc [ on its own", {"\x1b["}, {Ch(27), Ch('[')}},
+      {"Esc then Up arriving together", {"\x1b\x1b[A"}, {Ch(27), Ext(kUp)}},
+      {"Esc, time-out, then Up", {"\x1b", "\x1b[A"}, {Ch(27), Ext(kUp)}},
+      {"the form's keys, Esc-prefixed", {"\x1bp\x1br\x1bw"}, {Ext(25), Ext(19), Ext(17)}},
+      {"Alt letters in either case", {"\x1bP\x1bR\x1bW"}, {Ext(25), Ext(19), Ext(17)}},
+      {"Esc O alone is Alt+O", {"\x1bO"}, {Ext(24)}},
+      {"Esc O then a byte no key ends in", {"\x1bO!"}, {Ext(24), Ch('!')}},
+      {"Alt digits",
+       {"\x1b"
+        "1\x1b"
+        "9\x1b"
+        "0"},
+       {Ext(120), Ext(128), Ext(129)}},
+      {"Esc then Alt+P", {"\x1b\x1bp"}, {Ch(27), Ext(25)}},
+  });
+}
+
+TEST(KeyDecoder, EveryAltLetterHasItsKeysScanCode) {
+  const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  const std::uint8_t scans[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                                33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const char upper = letters[i];
+    const char lower = static_cast<char>(upper - 'A' + 'a');
+    SCOPED_TRACE(std::string("Alt+") + upper);
+    KeyDecoder decoder;
+    const Keys want = {Ext(scans[i]), Ext(scans[i])};
+    EXPECT_EQ(Decode(decoder, {std::string("\x1b") + lower + "\x1b" + upper}), want);
+    // 8-bit meta, each key on its own (the time-out tells a meta key from UTF-8).
+    std::string meta_lower(1, static_cast<char>(0x80 | lower));
+    std::string meta_upper(1, static_cast<char>(0x80 | upper));
+    EXPECT_EQ(Decode(decoder, {meta_lower, meta_upper}), want);
+  }
+}
+
+TEST(KeyDecoder, CursorEditingAndFunctionKeys) {
+  RunCases({
+      {"CSI arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {Ext(kUp), Ext(kDown), Ext(kRight), Ext(kLeft)}},
+      {"SS3 arrows", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {Ext(kUp), Ext(kDown), Ext(kRight), Ext(kLeft)}},
+      {"Home and End, CSI and SS3",
+       {"\x1b[H\x1b[F\x1bOH\x1bOF"},
+       {Ext(kHome), Ext(kEnd), Ext(kHome), Ext(kEnd)}},
+      {"VT220 editing keys",
+       {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~"},
+       {Ext(kHome), Ext(kIns), Ext(kDel), Ext(kEnd), Ext(kPgUp), Ext(kPgDn)}},
+      {"rxvt Home and End", {"\x1b[7~\x1b[8~"}, {Ext(kHome), Ext(kEnd)}},
+      {"F1..F4 as SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {Ext(59), Ext(60), Ext(61), Ext(62)}},
+      {"F1..F12 as CSI numbers",
+       {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
+        "\x1b[23~\x1b[24~"},
+       {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63), Ext(64), Ext(65), Ext(66), Ext(67), Ext(68),
+        Ext(kF11), Ext(kF12)}},
+      {"Linux console F1..F5",
+       {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"},
+       {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63)}},
+      {"Shift-Tab", {"\x1b[Z"}, {Ext(kShiftTab)}},
+      {"modifiers count as the plain key",
+       {"\x1b[1;5A\x1b[1;3D\x1b[1;2P\x1b[5;5~\x1bO2Q"},
+       {Ext(kUp), Ext(kLeft), Ext(kF1), Ext(kPgUp), Ext(60)}},
+      {"rxvt shifted and controlled keys",
+       {"\x1b[a\x1bOd\x1b[3$\x1b[5^\x1b[2@"},
+       {Ext(kUp), Ext(kLeft), Ext(kDel), Ext(kPgUp), Ext(kIns)}},
+      {"application keypad",
+       {"\x1bOp\x1bOy\x1bOM\x1bOk\x1bOm\x1bOn"},
+       Cat({Text("09"), {Ch(13)}, Text("+-.")})},
+      {"keys reported with a code: Ctrl+a, Alt+P, Shift-Tab, a",
+       {"\x1b[27;5;97~\x1b[112;3u\x1b[9;2u\x1b[97u"},
+       {Ch(1), Ext(25), Ext(kShiftTab), Ch('a')}},
+  });
+}
+
+TEST(KeyDecoder, Utf8AndMetaBytes) {
+  RunCases({
+      {"characters of the code page", {"\xc3\xa9\xc3\xbc\xc2\xa3"}, {Ch(130), Ch(129), Ch(156)}},
+      {"characters the code page lacks are dropped",
+       {"a\xe2\x82\xac\xf0\x9f\x98\x80z"},
+       Text("az")},
+      {"a lead byte before a non-continuation is meta",
+       {"\xc3"
+        "a"},
+       {Ext(46), Ch('a')}},
+      {"a lead byte at the time-out is meta", {"\xf0"}, {Ext(25)}},
+      {"a byte no UTF-8 character starts with is meta at once", {"\xf7q"}, {Ext(17), Ch('q')}},
+      {"a character cut off by the time-out is dropped", {"\xe2\x82", "x"}, Text("x")},
+      {"a character cut off by another byte is dropped", {"\xe2\x82x"}, Text("x")},
+      {"an overlong form is no character", {"\xe0\x80"}, {}},
+      {"meta digit", {"\xb1"}, {Ext(120)}},
+  });
+}
+
+TEST(KeyDecoder, BracketedPasteArrivesAsTypedKeys) {
+  RunCases({
+      {"markers stripped, line ends as Enter",
+       {"\x1b[200~ab\r\nc\nd\xc3\xa9\x1b[201~\r\n"},
+       Cat({Text("ab"), {Ch(13)}, Text("c"), {Ch(13)}, Text("d"), {Ch(130), Ch(13), Ch(13)}})},
+  });
+}
+
+TEST(KeyDecoder, ReportsAndUnknownSequencesAreSwallowed) {
+  RunCases({
+      {"focus events", {"\x1b[I\x1b[Ok"}, Text("k")},
+      {"cursor position report", {"\x1b[12;40Rk"}, Text("k")},
+      {"device attributes", {"\x1b[?62;22ck\x1b[>41;330;0ck"}, Text("kk")},
+      {"SGR mouse", {"\x1b[<0;10;5M\x1b[<0;10;5mk"}, Text("k")},
+      {"classic mouse with raw bytes", {"\x1b[M !!k\x1b[M\x1b\x1b\x1bk"}, Text("kk")},
+      {"unknown numbered key", {"\x1b[99~k"}, Text("k")},
+      {"unknown final byte and many fields", {"\x1b[1;2;3;4;5;6;7;8;9;10xk"}, Text("k")},
+      {"mode report with intermediates", {"\x1b[?1;2$yk\x1b[2;1$yk"}, Text("kk")},
+      {"OSC answer ended by ST and by BEL",
+       {"\x1b]11;rgb:0000/0000/0000\x1b\\k\x1b]0;t\x07k"},
+       Text("kk")},
+      {"unknown SS3", {"\x1bOzk"}, Text("k")},
+      {"a sequence cut short by Enter", {"\x1b[1\rx"}, {Ch(13), Ch('x')}},
+      {"a sequence cut short by the time-out", {"\x1b[1;", "x"}, Text("x")},
+      {"an OSC cut short by the time-out", {"\x1b]11;rgb:00", "x"}, Text("x")},
+      {"an over-long sequence", {"\x1b[" + std::string(100, '1') + "Ax"}, Text("x")},
+  });
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceSplitAcrossAdds) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Add(0x1B, keys);
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Add('[', keys);
+  decoder.Add('1', keys);
+  decoder.Add('5', keys);
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_TRUE(keys.empty());
+  decoder.Add('~', keys);
+  EXPECT_FALSE(decoder.Pending());
+  EXPECT_EQ(keys, Keys{Ext(63)});
+
+  // A lone Esc stays undecided until the time-out.
+  keys.clear();
+  decoder.Add(0x1B, keys);
+  EXPECT_TRUE(keys.empty());
+  decoder.Timeout(keys);
+  EXPECT_EQ(keys, Keys{Ch(27)});
+  EXPECT_FALSE(decoder.Pending());
+  decoder.Timeout(keys);  // nothing pending: nothing happens
+  EXPECT_EQ(keys, Keys{Ch(27)});
+}
+
+TEST(KeyDecoder, HoldsAtMostThirtyTwoBytesOfHostileInput) {
+  KeyDecoder decoder;
+  Keys keys;
+  const std::string hostile = "\x1b[" + std::string(5000, ';') + "\x1bO" + std::string(5000, '9') +
+                              "\x1b]" + std::string(5000, 'x');
+  for (char c : hostile) {
+    decoder.Add(static_cast<std::uint8_t>(c), keys);
+    ASSERT_LE(decoder.PendingBytes(), KeyDecoder::kMaxPending);
+  }
+  EXPECT_TRUE(keys.empty());
+  decoder.Timeout(keys);
+  decoder.Add('k', keys);
+  EXPECT_EQ(keys, Text("k"));
+}
+
+TEST(KeyDecoder, ExtraSequencesComeFirst) {
+  KeyDecoder decoder({{"\x1bOw", Ext(kEnd)},
+                      {"\x1b[Ax", Ext(kF12)},
+                      {"", Ext(kF1)},
+                      {"q", Ext(kF1)},
+                      {"\x1b" + std::string(40, '1'), Ext(kF1)}});
+  decoder.AddSequence("\x1b[[Z", Ext(kF11));
+  const std::vector<std::pair<std::vector<std::string>, Keys>> cases = {
+      {{"\x1bOw"}, {Ext(kEnd)}},           // overrides the keypad's 7
+      {{"\x1bOx"}, Text("8")},             // the built-in form still works
+      {{"\x1b[Ax"}, {Ext(kF12)}},          // longer than a complete built-in form
+      {{"\x1b[A"}, {Ext(kUp)}},            // which the time-out decides
+      {{"\x1b[Ay"}, {Ext(kUp), Ch('y')}},  // or a byte that does not follow
+      {{"\x1b[[Z"}, {Ext(kF11)}},          // added later
+      {{"q\x1b"
+        "1"},
+       {Ch('q'), Ext(120)}},  // sequences without Esc or too long: ignored
+  };
+  for (const auto& [chunks, want] : cases) {
+    SCOPED_TRACE(Escaped(chunks[0]));
+    EXPECT_EQ(Decode(decoder, chunks), want);
+  }
+}
+
+}  // namespace
+}  // namespace quorrand
