@@ -13,7 +13,7 @@ namespace {
 using testing::Rows;
 
 // Runs `body` as a whole program on `dev` and returns its exit status.
-int Run(HeadlessDevices& dev, const std::function<void()>& body) {
+int RunBody(HeadlessDevices& dev, const std::function<void()>& body) {
   return RunProgram(dev, [&] {
     body();
     Terminate(0);
@@ -22,7 +22,7 @@ int Run(HeadlessDevices& dev, const std::function<void()>& body) {
 
 TEST(Console, StartsOnTheWholeScreenWithTheAttributeUnderTheCursor) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     EXPECT_EQ(ConsoleAttr, 0x07);
     EXPECT_EQ(ConsoleColumn(), 1);
     EXPECT_EQ(ConsoleRow(), 1);
@@ -34,7 +34,7 @@ TEST(Console, StartsOnTheWholeScreenWithTheAttributeUnderTheCursor) {
 TEST(Console, MonochromeDisplayRunsInMode7) {
   HeadlessDevices dev;
   dev.display.colour = false;
-  Run(dev, [] {
+  RunBody(dev, [] {
     EXPECT_EQ(ConsoleMode(), 7);
     EXPECT_EQ(Video().video_mode, 7);
   });
@@ -42,7 +42,7 @@ TEST(Console, MonochromeDisplayRunsInMode7) {
 
 TEST(Console, GotoOutsideTheWindowIsIgnored) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ConsoleWindow(11, 6, 20, 8);  // 10 columns, 3 rows
     ConsoleGoto(4, 2);
     for (auto [col, row] : {std::pair{0, 1}, {11, 1}, {1, 0}, {1, 4}, {-3, -3}}) {
@@ -57,7 +57,7 @@ TEST(Console, GotoOutsideTheWindowIsIgnored) {
 
 TEST(Console, EmptyOrOffScreenWindowIsIgnored) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ConsoleWindow(5, 5, 10, 10);
     ConsoleGoto(3, 3);
     ConsoleWindow(10, 5, 9, 10);
@@ -73,7 +73,7 @@ TEST(Console, EmptyOrOffScreenWindowIsIgnored) {
 
 TEST(Console, OutputWrapsAtTheRightEdgeAndScrollsWithABlankRow) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ConsoleWindow(3, 2, 6, 3);  // 4 columns, 2 rows
     ConsoleAttr = 0x1E;
     ConsoleWriteText("abcdefgh");  // fills both rows, then wraps: scroll
@@ -87,7 +87,7 @@ TEST(Console, OutputWrapsAtTheRightEdgeAndScrollsWithABlankRow) {
 
 TEST(Console, CarriageReturnAndLineFeed) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ConsoleWriteText("abc\rX\nY\r\nZ");
     EXPECT_EQ(ConsoleColumn(), 2);
     EXPECT_EQ(ConsoleRow(), 3);
@@ -97,7 +97,7 @@ TEST(Console, CarriageReturnAndLineFeed) {
 
 TEST(Console, ForegroundAndBackgroundSetTheirBits) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ConsoleAttr = 0xF0;
     ConsoleForeground(14);
     EXPECT_EQ(ConsoleAttr, 0x7E);  // blink cleared
@@ -111,7 +111,7 @@ TEST(Console, ForegroundAndBackgroundSetTheirBits) {
 
 TEST(Console, ClearFillsTheWindowAndHomesTheCursor) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ConsoleWriteText("keep");
     ConsoleWindow(2, 2, 3, 3);
     ConsoleAttr = 0x40;
@@ -128,7 +128,7 @@ TEST(Console, ExtendedKeyScanCodeGoesToTheNextCallerWhoeverItIs) {
   dev.Extended(72);
   dev.Type("a");
   std::vector<int> codes;
-  Run(dev, [&] {
+  RunBody(dev, [&] {
     auto first_reader = [] { return ConsoleWaitKey(); };
     auto second_reader = [] { return ConsoleWaitKey(); };
     codes.push_back(first_reader());
@@ -147,7 +147,7 @@ TEST(Console, DirectInputDrainsTypeAheadButLeavesTheHeldScanCode) {
   dev.Type("z");
   std::vector<int> drained;
   int held = -1, next = -1;
-  Run(dev, [&] {
+  RunBody(dev, [&] {
     EXPECT_EQ(ConsoleWaitKey(), 0);
     std::uint8_t ch;
     while (ConsoleReadNoWait(ch)) drained.push_back(ch);
@@ -163,7 +163,7 @@ TEST(Console, CtrlCEndsTheProgramWhileTheBreakCheckIsOn) {
   HeadlessDevices dev;
   dev.Key(3);
   bool after = false;
-  EXPECT_EQ(Run(dev, [&] {
+  EXPECT_EQ(RunBody(dev, [&] {
               ConsoleWaitKey();
               after = true;
             }),
@@ -176,7 +176,7 @@ TEST(Console, CtrlCArrivesAsCharacter3WhileTheBreakCheckIsOff) {
   HeadlessDevices dev;
   dev.Key(3);
   int key = -1;
-  EXPECT_EQ(Run(dev, [&] {
+  EXPECT_EQ(RunBody(dev, [&] {
               ConsoleBreakCheck(false);
               key = ConsoleWaitKey();
             }),
@@ -188,7 +188,7 @@ TEST(Console, TypedAheadCtrlCEndsTheProgramAtTheNextConsoleOperation) {
   HeadlessDevices dev;
   dev.TypeAhead("\x03");
   bool after = false;
-  EXPECT_EQ(Run(dev, [&] {
+  EXPECT_EQ(RunBody(dev, [&] {
               ConsoleWriteChar('a');
               after = true;
             }),
@@ -199,7 +199,7 @@ TEST(Console, TypedAheadCtrlCEndsTheProgramAtTheNextConsoleOperation) {
 TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
   HeadlessDevices dev;
   dev.BreakKey();
-  EXPECT_EQ(Run(dev, [] {
+  EXPECT_EQ(RunBody(dev, [] {
               ConsoleBreakCheck(false);
               ConsoleWaitKey();
             }),
@@ -208,7 +208,7 @@ TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
 
 TEST(Console, PausesAndTonesReachTheDevices) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ToneOn(400);
     Pause(150);
     ToneOff();
@@ -224,7 +224,7 @@ TEST(Console, PausesAndTonesReachTheDevices) {
 
 TEST(Console, LastWordsAreTheRowsWrittenSinceTheLastClear) {
   HeadlessDevices dev;
-  Run(dev, [] {
+  RunBody(dev, [] {
     ConsoleWriteText("old");
     ConsoleClear();
     ConsoleWriteText("bye\r\nnow\r\n\r\n");
