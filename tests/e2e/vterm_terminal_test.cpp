@@ -1,0 +1,139 @@
+// The end-to-end terminal itself, driven with shell commands, so that a fault in it is not
+// mistaken for a fault in the program.
+#include "support/vterm_terminal.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+namespace quorrand::testing {
+namespace {
+
+LaunchOptions Shell(std::string script) {
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", std::move(script)};
+  return options;
+}
+
+TEST(VtermTerminal, ReadsGlyphsColoursAndAttributesBack) {
+  VtermTerminal term(
+      Shell("printf '\\033[38;2;85;255;255;48;2;0;0;170m\\342\\226\\221\\033[0m"
+            "\\033[1;5;7;4mX\\033[0m\\033[38;5;87;48;5;19mY\\033[0m\\033[3;5Hend'"));
+  ASSERT_TRUE(term.WaitForRow(3, "end")) << term.Describe();
+
+  TerminalCell shade = term.Cell(1, 1);
+  EXPECT_EQ(shade.glyph, "\u2591");
+  EXPECT_EQ(shade.fg, 0x55FFFFu);
+  EXPECT_EQ(shade.bg, 0x0000AAu);
+  EXPECT_EQ(shade.fg_index, -1);
+  EXPECT_FALSE(shade.fg_default || shade.bg_default);
+  EXPECT_FALSE(shade.bold || shade.blink || shade.reverse || shade.underline);
+
+  TerminalCell marked = term.Cell(1, 2);
+  EXPECT_TRUE(marked.bold && marked.blink && marked.reverse && marked.underline);
+  EXPECT_TRUE(marked.fg_default && marked.bg_default);
+
+  TerminalCell indexed = term.Cell(1, 3);
+  EXPECT_EQ(indexed.fg_index, 87);
+  EXPECT_EQ(indexed.fg, 0x5FFFFFu);
+  EXPECT_EQ(indexed.bg_index, 19);
+  EXPECT_EQ(indexed.bg, 0x0000AFu);
+
+  EXPECT_EQ(term.RowText(3), "    end" + std::string(73, ' '));
+  EXPECT_EQ(term.CursorPos(), std::make_pair(3, 8));
+  EXPECT_EQ(term.Cell(26, 1).glyph, "");  // off the screen
+}
+
+TEST(VtermTerminal, TracksCursorModesAndKeepsTheRawBytes) {
+  VtermTerminal term(
+      Shell("printf '\\033[?1049h\\033[?25l\\033[4 qin'; sleep 0.3; "
+            "printf '\\033[?25h\\033[?1049lout'"));
+  ASSERT_TRUE(term.WaitForRow(1, "in")) << term.Describe();
+  EXPECT_TRUE(term.AltScreen());
+  EXPECT_FALSE(term.CursorVisible());
+  EXPECT_EQ(term.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_NE(term.Output().find("\033[4 q"), std::string::npos);
+
+  ASSERT_TRUE(term.WaitForRow(1, "out")) << term.Describe();
+  EXPECT_FALSE(term.AltScreen());
+  EXPECT_TRUE(term.CursorVisible());
+  EXPECT_EQ(term.RowText(1).find("in"), std::string::npos);  // the normal screen is back
+}
+
+TEST(VtermTerminal, TypedBytesReachTheChildAndItsModesAreReadableAfterItEnds) {
+  VtermTerminal term(Shell("stty raw -echo; echo ready; head -c 4 | od -An -tx1; exit 3"));
+  ASSERT_TRUE(term.WaitForText("ready")) << term.Describe();
+  term.Send("\033[Aq");
+  EXPECT_TRUE(term.WaitForText("1b 5b 41 71")) << term.Describe();
+  ChildEnd end = term.WaitExit();
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 3);
+  EXPECT_EQ(end.signal, 0);
+
+  // The child left the terminal raw, and that is what the test gets to see.
+  EXPECT_NE(term.InitialTermios().c_lflag & ICANON, 0u);
+  EXPECT_EQ(term.Termios().c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST(VtermTerminal, ResizeSignalsTheChildAndSignalsEndIt) {
+  VtermTerminal term(Shell("trap 'stty size' WINCH; stty size; while :; do sleep 0.05; done"));
+  ASSERT_TRUE(term.WaitForText("25 80")) << term.Describe();
+  term.Resize(100, 30);
+  EXPECT_EQ(term.Cols(), 100);
+  EXPECT_TRUE(term.WaitForText("30 100")) << term.Describe();
+  term.Kill(SIGTERM);
+  ChildEnd end = term.WaitExit();
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_EQ(end.exit_code, -1);
+}
+
+TEST(VtermTerminal, ClosingTheTerminalHangsTheChildUp) {
+  VtermTerminal term(Shell("echo ready; while :; do sleep 0.05; done"));
+  ASSERT_TRUE(term.WaitForText("ready")) << term.Describe();
+  term.Hangup();
+  ChildEnd end = term.WaitExit();
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.signal, SIGHUP);
+}
+
+TEST(VtermTerminal, RunsWithTheGivenEnvironmentDirectoryAndUser) {
+  ScratchDirectory dir(kNobodyUid, kNobodyGid);
+  setenv("QUORRAND_HARNESS_PROBE", "leaked", 1);
+  LaunchOptions options = Shell(
+      "echo \"$(id -u):$(id -g):$(id -G) $PWD T=$TERM C=${COLORTERM-unset} "
+      "L=${LANG-unset} P=${QUORRAND_HARNESS_PROBE-unset}\"; touch made");
+  options.directory = dir.Path();
+  options.uid = kNobodyUid;
+  options.gid = kNobodyGid;
+  options.Set("COLORTERM", "truecolor").Unset("LANG");
+  {
+    VtermTerminal term(options);
+    EXPECT_TRUE(term.WaitForOutput("65534:65534:65534 " + dir.Path() +
+                                   " T=xterm-256color C=truecolor L=unset P=unset"))
+        << term.Describe();
+    EXPECT_EQ(term.WaitExit().exit_code, 0);
+  }
+  EXPECT_EQ(access((dir.Path() + "/made").c_str(), F_OK), 0);
+
+  options.inherit_environment = true;
+  VtermTerminal inherited(options);
+  EXPECT_TRUE(inherited.WaitForText("P=leaked")) << inherited.Describe();
+  unsetenv("QUORRAND_HARNESS_PROBE");
+}
+
+TEST(VtermTerminal, WaitsEndWhenTheChildHasEndedOrCannotStart) {
+  VtermTerminal term(Shell("exit 0"));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(term.WaitForText("never shown"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+  LaunchOptions missing;
+  missing.program = "/nonexistent/program";
+  EXPECT_NONFATAL_FAILURE({ VtermTerminal none(missing); }, "cannot start");
+}
+
+}  // namespace
+}  // namespace quorrand::testing
