@@ -1,0 +1,108 @@
+#include "app/search_run.h"
+
+#include <cstdint>
+
+#include "app/application.h"
+#include "platform/console.h"
+#include "windows/window_stack.h"
+#include "windows/window_text.h"
+
+namespace quorrand {
+
+TextFile WorkFile;
+TextFile WorkFileReader;
+
+namespace {
+
+constexpr const char* kHeader = "%#@%@&%@&%&$%@&@%&";
+constexpr const char* kTrailer = "$%@$%^$@^$^@$^$^@";
+constexpr int kPasses = 7;
+constexpr std::size_t kLineLimit = 80;
+
+void WriteLine(TextFile& file, const char* text) {
+  FileWrite(file, text);
+  FileEndLine(file);
+}
+
+// The reader could not be opened: say so in the top window and end the program after the
+// found window.
+void ReportMissingWorkFile() {
+  ConsoleBackground(0);
+  ConsoleForeground(7);
+  ConsoleClear();
+  WriteLine(ConsoleOut, "FATAL ERROR");
+  WriteLine(ConsoleOut, "QUORRAND.LBR Bad or Missing.");
+  QuitFlag = true;
+}
+
+// One pass: every line read back is written again behind its number; then the trailer.
+// False when the reader could not be opened.
+bool ChurnPass() {
+  FileBind(WorkFile, kWorkFileName);
+  FileBind(WorkFileReader, kWorkFileName);
+  FileOpenRead(WorkFileReader);
+  if (IOStatus() != 0) return false;
+  FileCreate(WorkFile);
+  std::int16_t line_number = 1;
+  while (!FileAtEnd(WorkFileReader)) {
+    const std::string line = FileReadLine(WorkFileReader, kLineLimit);
+    FileWrite(WorkFile, line_number, 5);
+    FileWrite(WorkFile, "  ");
+    FileWrite(WorkFile, line);
+    FileEndLine(WorkFile);
+    line_number = static_cast<std::int16_t>(line_number + 1);
+  }
+  WriteLine(WorkFile, kTrailer);
+  FileClose(WorkFileReader);
+  FileClose(WorkFile);
+  return true;
+}
+
+}  // namespace
+
+void ChurnWorkFile() {
+  FileBind(WorkFile, kWorkFileName);
+  // Someone else's file of that name, a link or a directory stays exactly as it is.
+  if (!FileCreateNew(WorkFile)) return;
+  WriteLine(WorkFile, kHeader);
+  FileClose(WorkFile);
+  for (int pass = 1; pass <= kPasses; ++pass) {
+    if (!ChurnPass()) {
+      ReportMissingWorkFile();
+      return;
+    }
+  }
+  FileDelete(WorkFile);
+}
+
+void SearchRun() {
+  OpenWindow(7, 30, 4, 19, 0x5E, 0x5F, 1, 7, 2, 1);
+  WriteCentred(1, "NOW SEARCHING");
+  WriteCentred(2, "for your file");
+  OpenWindow(13, 15, 8, 52, 0x3F, 0x3F, 1, 7, 2, 1);
+  WriteTitle(3, 0x31, "Plug for Beerware");
+  WriteCentred(1, "BEERWARE");
+  static constexpr const char* kPlea[] = {
+      "Thank you for using BeerWare.  As you may know,",
+      "it's not easy writing these programs without a",
+      "steady supply of Moosehead Beer on tap.  That's",
+      "why we would like you to show your appreciation",
+      "of our work by sending us beer.  Thank you.",
+  };
+  int row = 2;
+  for (const char* line : kPlea) WriteAt(row++, 2, line);
+  // The windows are seen before the file work begins, however quick it is.
+  ConsolePresent();
+  ChurnWorkFile();
+  CloseWindow();
+  CloseWindow();
+}
+
+void FoundWindow() {
+  OpenWindow(10, 31, 3, 17, 0xAF, 0x2F, 1, 7, 2, 1);
+  WriteAt(1, 2, "I FOUND IT!!!");
+  PressAnyKey();
+  CloseWindow();
+}
+
+}  // namespace quorrand

@@ -1,0 +1,156 @@
+#include "app/file_name_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/application.h"
+#include "platform/headless_devices.h"
+#include "support/program_runs.h"
+#include "support/screen_text.h"
+
+namespace quorrand {
+namespace {
+
+using testing::AttrRow;
+using testing::PassAboutPages;
+using testing::RunQuorrand;
+
+TEST(FileNameForm, EntryRules) {
+  struct Case {
+    const char* name;
+    std::string keys;      // typed into the form, until an entry is valid
+    std::string selected;  // the entry that the form returns
+    int forms;             // how many times the form window opened
+  } cases[] = {
+      {"name and extension", "readme\rtxt\r", "readme.txt", 1},
+      {"empty extension keeps the full stop", "readme\r\r", "readme.", 1},
+      {"empty name is rejected", "\r\rab\r\r", "ab.", 2},
+      {"a blank in the name is rejected", "MY FILE\r\rx\rtxt\r", "x.txt", 2},
+      {"a blank in the extension is rejected", "a\rb c\rok\r\r", "ok.", 2},
+      {"a ninth character is ignored", "abcdefghi\rtxtx\r", "abcdefgh.txt", 1},
+      {"backspace in an empty field does nothing", "\b\bab\r\b\r", "ab.", 1},
+      {"backspace erases the last character", "ABC\bD\r\r", "ABD.", 1},
+      {"backspace on a full field erases its last character", "abcdefgh\bX\r\r", "abcdefgX.", 1},
+      {"a typed @ counts as empty", "A@B\r\r", "AB.", 1},
+      {"a leading @ leaves the name empty", "@A\r\rb\r\r", "b.", 2},
+      {"case and other characters are kept", "Read\x1b\rTx\r", "Read\x1b.Tx", 1},
+  };
+  for (const Case& c : cases) {
+    HeadlessDevices dev;
+    PassAboutPages(dev);
+    dev.Type("f");
+    dev.Type(c.keys);
+    dev.Key(27);
+    EXPECT_EQ(RunQuorrand(dev), 0) << c.name;
+    EXPECT_EQ(dev.KeysLeft(), 0u) << c.name;
+    EXPECT_EQ(SelectedFile, c.selected) << c.name;
+  }
+}
+
+TEST(FileNameForm, LayoutCursorAndColours) {
+  HeadlessDevices dev;
+  PassAboutPages(dev);
+  dev.Type("f");
+  dev.Check([](HeadlessDevices& d) {
+    EXPECT_EQ(testing::Rows(d, 7, 12).substr(0, 0), "");
+    EXPECT_EQ(d.Row(8).substr(0, 0), "");
+    const std::string row8 = d.Row(8);
+    EXPECT_NE(row8.find("║ File Name: [        ]"), std::string::npos);
+    EXPECT_NE(d.Row(9).find("║ Extension: [   ]"), std::string::npos);
+    EXPECT_EQ(d.Shown().cursor_row, 8);
+    EXPECT_EQ(d.Shown().cursor_col, 39);
+    EXPECT_EQ(d.Shown().cursor_shape, 0x0607);  // shown while the form runs
+  });
+  dev.Type("abcdefgh");
+  dev.Check([](HeadlessDevices& d) {
+    EXPECT_EQ(d.Shown().cursor_col, 47);  // on the closing bracket
+    EXPECT_EQ(AttrRow(d, 8, 38, 39), "1F 17");  // typed characters light grey on blue
+  });
+  dev.Type("\rtxt\r");
+  dev.Check([](HeadlessDevices& d) {
+    EXPECT_TRUE(d.Shown().cursor_shape & 0x2000);  // hidden again in the menu
+  });
+  dev.Key(27);
+  EXPECT_EQ(RunQuorrand(dev), 0);
+}
+
+TEST(FileNameForm, SpecialKeysByField) {
+  struct Case {
+    const char* name;
+    std::function<void(HeadlessDevices&)> before;  // keys in the name field
+    const char* title;                             // the window that must show, or ""
+  } cases[] = {
+      {"Alt+P in the name field opens the poem", [](HeadlessDevices& d) { d.Extended(25); },
+       "Poetry Window!"},
+      {"Alt+W in the name field opens the secret", [](HeadlessDevices& d) { d.Extended(17); },
+       "SECRET WINDOW!"},
+      {"Alt+W in the extension field opens the secret",
+       [](HeadlessDevices& d) {
+         d.Type("a\r");
+         d.Extended(17);
+       },
+       "SECRET WINDOW!"},
+      {"Alt+R in the extension field opens the poem",
+       [](HeadlessDevices& d) {
+         d.Type("a\r");
+         d.Extended(19);
+       },
+       "Poetry Window!"},
+  };
+  for (const Case& c : cases) {
+    HeadlessDevices dev;
+    PassAboutPages(dev);
+    dev.Type("f");
+    c.before(dev);
+    const std::string title = c.title;
+    dev.Check([title, name = c.name](HeadlessDevices& d) {
+      EXPECT_NE(d.ScreenText().find(title), std::string::npos) << name;
+      EXPECT_TRUE(d.Shown().cursor_shape & 0x2000) << name;  // hidden while it shows
+    });
+    dev.Type("x");
+    dev.Check([name = c.name](HeadlessDevices& d) {
+      EXPECT_EQ(d.ScreenText().find("Window!"), std::string::npos) << name;
+      EXPECT_FALSE(d.Shown().cursor_shape & 0x2000) << name;
+    });
+    dev.Type("\r\rq\r\r");
+    dev.Key(27);
+    EXPECT_EQ(RunQuorrand(dev), 0) << c.name;
+  }
+}
+
+TEST(FileNameForm, WrongFieldSpecialKeysDoNothing) {
+  HeadlessDevices dev;
+  PassAboutPages(dev);
+  dev.Type("f");
+  dev.Extended(19);  // Alt+R in the name field
+  dev.Type("a\r");
+  dev.Extended(25);  // Alt+P in the extension field
+  dev.Type("b\r");
+  dev.Key(27);
+  EXPECT_EQ(RunQuorrand(dev), 0);
+  EXPECT_EQ(dev.KeysLeft(), 0u);
+  EXPECT_EQ(SelectedFile, "a.b");
+  for (const std::string& screen : dev.screens_at_waits) {
+    EXPECT_EQ(screen.find("Window!"), std::string::npos);
+  }
+}
+
+TEST(FileNameForm, AfterThePoemTypedTextIsInTheWindowColourAndAnArrowTypesItsScanCode) {
+  HeadlessDevices dev;
+  PassAboutPages(dev);
+  dev.Type("f");
+  dev.Type("a");
+  dev.Extended(25);
+  dev.Extended(75);  // dismisses the poem; scan code 75 is then typed: K
+  dev.Check([](HeadlessDevices& d) {
+    EXPECT_EQ(AttrRow(d, 8, 39, 40), "17 1F");  // before the poem light grey, after it white
+  });
+  dev.Type("\r\r");
+  dev.Key(27);
+  EXPECT_EQ(RunQuorrand(dev), 0);
+  EXPECT_EQ(SelectedFile, "aK.");
+}
+
+}  // namespace
+}  // namespace quorrand
