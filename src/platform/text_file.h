@@ -12,6 +12,11 @@ namespace quorrand {
 
 struct TextFile {
   enum class Mode { Closed, Input, Output };
+  TextFile() = default;
+  // An open file is closed (what it buffered is written out) when its record goes away.
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
   std::string name;         // the bound name, relative to the work directory
   Mode mode = Mode::Closed;
   bool console = false;     // true for ConsoleOut: output goes to the console
@@ -21,17 +26,22 @@ struct TextFile {
   bool at_eof = false;      // input: the descriptor has no more data
 };
 
-// The console output file, always open for output.
+// The console output file, always open for output (FileClose leaves it open).
 extern TextFile ConsoleOut;
 
-// Binds `file` to `name`; the file is closed.
+// Binds `file` to `name`; the file is closed (an open one first writes out what it buffered).
+// ConsoleOut bound to a name becomes a disk file until the program run ends.
 void FileBind(TextFile& file, std::string_view name);
 // Creates the bound file for writing. The program never empties a file it did not create: a
 // new file is created exclusively, without following a symbolic link, and remembered by its
 // identity; an existing file is emptied only when it is one of ours, and otherwise the create
 // fails with status 5 (access denied).
 void FileCreate(TextFile& file);
-// Opens the bound file for reading. Its status is not tested: read it with IOStatus.
+// Like FileCreate, but when the name is held by something this program did not create (a
+// user's file, a link, a directory) it returns false and touches nothing. True when created.
+bool FileCreateNew(TextFile& file);
+// Opens the bound file for reading; only a regular file can be read. Its status is not
+// tested: read it with IOStatus.
 void FileOpenRead(TextFile& file);
 // The status of the last untested operation, reset to 0 by the call.
 int IOStatus();
@@ -51,8 +61,13 @@ void FileClose(TextFile& file);
 // (anything else fails with status 5).
 void FileDelete(TextFile& file);
 
-// The DOS error number for a POSIX errno value (the one table of the mapping).
-int DosErrorFromErrno(int error);
+// What a file operation was doing when the system refused it.
+enum class FileOperation { Open, Create, Read, Write };
+
+// The DOS error number for a POSIX errno value (the one table of the mapping); an errno that
+// the table does not name gives the operation's own default: open and create 5, read 100,
+// write 101.
+int DosErrorFromErrno(int error, FileOperation operation = FileOperation::Open);
 
 // DOS status numbers used by the text files.
 inline constexpr int kFileNotFound = 2;
@@ -65,6 +80,9 @@ inline constexpr int kFileNotAssigned = 102;
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kFileNotOpenForInput = 104;
 inline constexpr int kFileNotOpenForOutput = 105;
+// DOS critical errors: 150 plus the critical-error code.
+inline constexpr int kDiskWriteProtected = 150;
+inline constexpr int kDriveNotReady = 152;
 
 // True when something (a file, a link, a directory) exists under `name`.
 bool FileExists(std::string_view name);

@@ -1,0 +1,517 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <utility>
+
+#include "platform/console.h"
+#include "platform/termination.h"
+
+namespace quorrand {
+
+TextFile ConsoleOut;
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+// Output is written out once this much has gathered; input is read in pieces of this size.
+constexpr std::size_t kBufferSize = 4096;
+
+// Where a file lives: device and inode, as stat reports them.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// A file this program created and has not deleted yet.
+struct CreatedFile {
+  FileIdentity identity;
+  int directory = -1;  // the directory descriptor the name is relative to
+  std::string name;
+};
+
+// The file records with an open descriptor. Kept on the heap and never destroyed, because a
+// TextFile that is itself a global may go away after this module's globals have.
+std::vector<TextFile*>& OpenFiles() {
+  static auto* files = new std::vector<TextFile*>;
+  return *files;
+}
+
+std::vector<CreatedFile> g_created;  // the files this program created, in order of creation
+int g_io_status = 0;                 // status of the last FileOpenRead, until IOStatus takes it
+bool g_file_size_signal_ignored = false;  // SIGXFSZ is ignored (set once per process)
+
+// ConsoleOut as at program load: the console, open for output.
+void MakeConsoleOut() {
+  ConsoleOut.name.clear();
+  ConsoleOut.mode = TextFile::Mode::Output;
+  ConsoleOut.console = true;
+  ConsoleOut.fd = -1;
+  ConsoleOut.buffer.clear();
+  ConsoleOut.position = 0;
+  ConsoleOut.at_eof = false;
+}
+
+const bool g_console_out_made = (MakeConsoleOut(), true);
+
+bool IsOurs(const FileIdentity& identity) {
+  return std::any_of(g_created.begin(), g_created.end(),
+                     [&](const CreatedFile& f) { return f.identity == identity; });
+}
+
+void Forget(const FileIdentity& identity) {
+  std::erase_if(g_created, [&](const CreatedFile& f) { return f.identity == identity; });
+}
+
+void Remember(const FileIdentity& identity, int directory, const std::string& name) {
+  Forget(identity);
+  g_created.push_back(CreatedFile{identity, directory, name});
+}
+
+void Register(TextFile& file) {
+  OpenFiles().push_back(&file);
+}
+
+bool IsRegistered(const TextFile& file) {
+  const auto& files = OpenFiles();
+  return std::find(files.begin(), files.end(), &file) != files.end();
+}
+
+void Unregister(const TextFile& file) {
+  std::erase(OpenFiles(), &file);
+}
+
+// A file-size limit must end an over-long write with EFBIG, not end the process.
+void IgnoreFileSizeSignal() {
+  if (g_file_size_signal_ignored) return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  g_file_size_signal_ignored = true;
+}
+
+int WorkDirectory() {
+  return CurrentDevices().WorkDirectory();
+}
+
+// A name with a NUL in it cannot name anything the system knows.
+bool UsableName(const std::string& name) {
+  return name.find('\0') == std::string::npos;
+}
+
+int OpenAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// lstat relative to `directory`; false with errno set when nothing is there.
+bool LinkStatus(int directory, const std::string& name, struct stat& st) {
+  if (!UsableName(name)) {
+    errno = ENOENT;
+    return false;
+  }
+  return fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Writes out everything buffered; 0 or the DOS status of the failure. What could not be
+// written is dropped, so that nothing tries again.
+int WriteOut(TextFile& file) {
+  std::size_t done = 0;
+  int status = 0;
+  while (done < file.buffer.size()) {
+    const ssize_t n = write(file.fd, file.buffer.data() + done, file.buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that makes no progress is a full disk as far as the program can tell.
+      status = n < 0 ? DosErrorFromErrno(errno, FileOperation::Write) : kDiskWriteError;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  file.buffer.clear();
+  return status;
+}
+
+// Puts the record back to closed, keeping its name.
+void MarkClosed(TextFile& file) {
+  Unregister(file);
+  file.fd = -1;
+  file.mode = TextFile::Mode::Closed;
+  file.buffer.clear();
+  file.position = 0;
+  file.at_eof = false;
+}
+
+// Closes an open disk file, writing out what is buffered; 0 or the DOS status of the failure.
+// The file is closed afterwards in either case.
+int CloseDisk(TextFile& file) {
+  int status = 0;
+  if (file.mode == TextFile::Mode::Output) status = WriteOut(file);
+  // close is not retried: on Linux the descriptor is gone even when it reports EINTR.
+  if (close(file.fd) != 0 && status == 0 && errno != EINTR) {
+    status = DosErrorFromErrno(
+        errno, file.mode == TextFile::Mode::Output ? FileOperation::Write : FileOperation::Read);
+  }
+  MarkClosed(file);
+  return status;
+}
+
+// Closes `file` if it is open on disk, before it is bound or opened anew.
+void CloseBeforeReuse(TextFile& file, const void* where) {
+  if (file.console || file.mode == TextFile::Mode::Closed) return;
+  const int status = CloseDisk(file);
+  if (status != 0) RunErrorAt(status, where);
+}
+
+void UseDescriptor(TextFile& file, int fd, TextFile::Mode mode) {
+  file.fd = fd;
+  file.mode = mode;
+  file.buffer.clear();
+  file.position = 0;
+  file.at_eof = false;
+  Register(file);
+}
+
+// Creates the bound file, or empties it when it is ours. Returns false, touching nothing, when
+// the name belongs to something else and `quietly` is set; otherwise that is status 5.
+bool CreateFile(TextFile& file, bool quietly, const void* where) {
+  CheckOperatorBreak();
+  if (file.console) return true;  // the console is always open for output
+  CloseBeforeReuse(file, where);
+  IgnoreFileSizeSignal();
+  if (!UsableName(file.name)) RunErrorAt(kPathNotFound, where);
+  const int directory = WorkDirectory();
+  auto refuse = [&]() -> bool {
+    if (quietly) return false;
+    RunErrorAt(kAccessDenied, where);
+  };
+  // The name can come and go between the steps below; a few tries settle it.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    int fd = OpenAt(directory, file.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      struct stat st {};
+      if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        RunErrorAt(DosErrorFromErrno(error, FileOperation::Create), where);
+      }
+      Remember(IdentityOf(st), directory, file.name);
+      UseDescriptor(file, fd, TextFile::Mode::Output);
+      return true;
+    }
+    if (errno != EEXIST) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
+
+    // Something has the name. Only a regular file of ours may be emptied; a link is never
+    // followed, and nothing else is opened at all.
+    struct stat named {};
+    if (!LinkStatus(directory, file.name, named)) {
+      if (errno == ENOENT) continue;  // gone again: create it after all
+      RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
+    }
+    if (!S_ISREG(named.st_mode) || !IsOurs(IdentityOf(named))) return refuse();
+    fd = OpenAt(directory, file.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      // ELOOP: the name has become a link since it was looked at.
+      if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return refuse();
+      RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
+    }
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        !(IdentityOf(opened) == IdentityOf(named))) {
+      close(fd);
+      return refuse();
+    }
+    int result;
+    do {
+      result = ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int error = errno;
+      close(fd);
+      RunErrorAt(DosErrorFromErrno(error, FileOperation::Write), where);
+    }
+    UseDescriptor(file, fd, TextFile::Mode::Output);
+    return true;
+  }
+  return refuse();
+}
+
+// Ends the program unless `file` is open for input.
+void RequireInput(const TextFile& file, const void* where) {
+  if (file.mode == TextFile::Mode::Input) return;
+  RunErrorAt(file.mode == TextFile::Mode::Closed ? kFileNotOpen : kFileNotOpenForInput, where);
+}
+
+// Ends the program unless `file` is open for output.
+void RequireOutput(const TextFile& file, const void* where) {
+  if (file.mode == TextFile::Mode::Output) return;
+  RunErrorAt(file.mode == TextFile::Mode::Closed ? kFileNotOpen : kFileNotOpenForOutput, where);
+}
+
+// Reads the next piece of an input file behind what is still unread.
+void Fill(TextFile& file, const void* where) {
+  file.buffer.erase(file.buffer.begin(),
+                    file.buffer.begin() + static_cast<std::ptrdiff_t>(file.position));
+  file.position = 0;
+  const std::size_t kept = file.buffer.size();
+  file.buffer.resize(kept + kBufferSize);
+  ssize_t n;
+  do {
+    n = read(file.fd, file.buffer.data() + kept, kBufferSize);
+  } while (n < 0 && errno == EINTR);
+  const int error = errno;
+  file.buffer.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  if (n < 0) RunErrorAt(DosErrorFromErrno(error, FileOperation::Read), where);
+  if (n == 0) file.at_eof = true;
+}
+
+// True when the next byte is available in the buffer after reading ahead as needed.
+bool HasNext(TextFile& file, const void* where) {
+  if (file.position >= file.buffer.size() && !file.at_eof) Fill(file, where);
+  return file.position < file.buffer.size();
+}
+
+void Put(TextFile& file, std::string_view text, const void* where) {
+  CheckOperatorBreak();
+  RequireOutput(file, where);
+  if (file.console) {
+    for (char ch : text) ConsoleWriteChar(static_cast<std::uint8_t>(ch));
+    return;
+  }
+  file.buffer.insert(file.buffer.end(), text.begin(), text.end());
+  if (file.buffer.size() >= kBufferSize) {
+    const int status = WriteOut(file);
+    if (status != 0) RunErrorAt(status, where);
+  }
+}
+
+}  // namespace
+
+TextFile::~TextFile() {
+  // A safety net for a record that goes away open: the descriptor must not outlive it.
+  if (fd < 0 || !IsRegistered(*this)) return;
+  CloseDisk(*this);
+}
+
+void FileBind(TextFile& file, std::string_view name) {
+  const void* where = QUORRAND_CALLER_ADDRESS();
+  CheckOperatorBreak();
+  CloseBeforeReuse(file, where);
+  file.name.assign(name.data(), name.size());
+  file.console = false;
+  MarkClosed(file);
+}
+
+void FileCreate(TextFile& file) {
+  CreateFile(file, false, QUORRAND_CALLER_ADDRESS());
+}
+
+bool FileCreateNew(TextFile& file) {
+  return CreateFile(file, true, QUORRAND_CALLER_ADDRESS());
+}
+
+void FileOpenRead(TextFile& file) {
+  CheckOperatorBreak();
+  g_io_status = 0;
+  if (file.console) {
+    g_io_status = kAccessDenied;  // the console only takes output
+    return;
+  }
+  if (file.mode != TextFile::Mode::Closed) {
+    g_io_status = CloseDisk(file);
+    if (g_io_status != 0) return;
+  }
+  if (!UsableName(file.name)) {
+    g_io_status = kFileNotFound;
+    return;
+  }
+  // Non-blocking, so that a pipe or a device under the name cannot hold the program up; only
+  // a regular file is read.
+  const int fd = OpenAt(WorkDirectory(), file.name, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    g_io_status = DosErrorFromErrno(errno, FileOperation::Open);
+    return;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    g_io_status = kAccessDenied;
+    return;
+  }
+  UseDescriptor(file, fd, TextFile::Mode::Input);
+}
+
+int IOStatus() {
+  return std::exchange(g_io_status, 0);
+}
+
+bool FileAtEnd(TextFile& file) {
+  const void* where = QUORRAND_CALLER_ADDRESS();
+  CheckOperatorBreak();
+  RequireInput(file, where);
+  return !HasNext(file, where) || file.buffer[file.position] == kCtrlZ;
+}
+
+std::string FileReadLine(TextFile& file, std::size_t limit) {
+  const void* where = QUORRAND_CALLER_ADDRESS();
+  CheckOperatorBreak();
+  RequireInput(file, where);
+  std::string line;
+  // A line ends at CR LF, a lone LF or a lone CR; a Ctrl-Z ends the data and stays unread.
+  while (HasNext(file, where)) {
+    const char ch = file.buffer[file.position];
+    if (ch == kCtrlZ) break;
+    ++file.position;
+    if (ch == '\n') break;
+    if (ch == '\r') {
+      if (HasNext(file, where) && file.buffer[file.position] == '\n') ++file.position;
+      break;
+    }
+    if (line.size() < limit) line.push_back(ch);
+  }
+  return line;
+}
+
+void FileWrite(TextFile& file, std::string_view text) {
+  Put(file, text, QUORRAND_CALLER_ADDRESS());
+}
+
+void FileWrite(TextFile& file, char ch) {
+  Put(file, std::string_view(&ch, 1), QUORRAND_CALLER_ADDRESS());
+}
+
+void FileWrite(TextFile& file, std::int32_t value, int width) {
+  const std::string digits = std::to_string(value);
+  const std::size_t field = width > 0 ? static_cast<std::size_t>(width) : 0;
+  const std::string text =
+      digits.size() < field ? std::string(field - digits.size(), ' ') + digits : digits;
+  Put(file, text, QUORRAND_CALLER_ADDRESS());
+}
+
+void FileEndLine(TextFile& file) {
+  Put(file, "\r\n", QUORRAND_CALLER_ADDRESS());
+}
+
+void FileClose(TextFile& file) {
+  const void* where = QUORRAND_CALLER_ADDRESS();
+  CheckOperatorBreak();
+  if (file.console) return;  // the console stays open
+  if (file.mode == TextFile::Mode::Closed) RunErrorAt(kFileNotOpen, where);
+  const int status = CloseDisk(file);
+  if (status != 0) RunErrorAt(status, where);
+}
+
+void FileDelete(TextFile& file) {
+  const void* where = QUORRAND_CALLER_ADDRESS();
+  CheckOperatorBreak();
+  // The console, and a file still open, cannot be erased.
+  if (file.console || file.mode != TextFile::Mode::Closed) RunErrorAt(kAccessDenied, where);
+  const int directory = WorkDirectory();
+  struct stat st {};
+  if (!LinkStatus(directory, file.name, st)) {
+    RunErrorAt(DosErrorFromErrno(errno, FileOperation::Open), where);
+  }
+  const FileIdentity identity = IdentityOf(st);
+  if (!S_ISREG(st.st_mode) || !IsOurs(identity)) RunErrorAt(kAccessDenied, where);
+  if (unlinkat(directory, file.name.c_str(), 0) != 0) {
+    RunErrorAt(DosErrorFromErrno(errno, FileOperation::Open), where);
+  }
+  Forget(identity);
+}
+
+bool FileExists(std::string_view name) {
+  CheckOperatorBreak();
+  struct stat st {};
+  return LinkStatus(WorkDirectory(), std::string(name), st);
+}
+
+int DosErrorFromErrno(int error, FileOperation operation) {
+  // `any` rows hold for every operation; a row for one operation comes before them.
+  constexpr int kAny = -1;
+  struct Row {
+    int error;
+    int operation;  // a FileOperation, or kAny
+    int status;
+  };
+  static constexpr Row kTable[] = {
+      // Creating a file: only its directory can be missing.
+      {ENOENT, static_cast<int>(FileOperation::Create), kPathNotFound},
+      {ENOENT, kAny, kFileNotFound},
+      {ENOTDIR, kAny, kPathNotFound},
+      {ENAMETOOLONG, kAny, kPathNotFound},
+      {ELOOP, kAny, kPathNotFound},  // too many links on the way
+      {EMFILE, kAny, kTooManyOpenFiles},
+      {ENFILE, kAny, kTooManyOpenFiles},
+      {EACCES, kAny, kAccessDenied},
+      {EPERM, kAny, kAccessDenied},
+      {EEXIST, kAny, kAccessDenied},
+      {EISDIR, kAny, kAccessDenied},
+      {ETXTBSY, kAny, kAccessDenied},
+      {EBUSY, kAny, kAccessDenied},
+      {EBADF, kAny, 6},   // invalid handle
+      {ENOMEM, kAny, 8},  // not enough memory
+      {ENOSPC, kAny, kDiskWriteError},
+      {EFBIG, kAny, kDiskWriteError},
+      {EDQUOT, kAny, kDiskWriteError},
+      {EIO, static_cast<int>(FileOperation::Read), kDiskReadError},
+      {EIO, kAny, kDiskWriteError},
+      // A read-only file system is the disk with its write protection on.
+      {EROFS, kAny, kDiskWriteProtected},
+#ifdef ENOMEDIUM
+      {ENOMEDIUM, kAny, kDriveNotReady},
+#endif
+  };
+  if (error == 0) return 0;
+  for (const Row& row : kTable) {
+    if (row.error == error &&
+        (row.operation == kAny || row.operation == static_cast<int>(operation))) {
+      return row.status;
+    }
+  }
+  switch (operation) {
+    case FileOperation::Read:
+      return kDiskReadError;
+    case FileOperation::Write:
+      return kDiskWriteError;
+    case FileOperation::Open:
+    case FileOperation::Create:
+      break;
+  }
+  return kAccessDenied;
+}
+
+void CloseAllFiles(bool delete_created) {
+  for (TextFile* file : std::vector<TextFile*>(OpenFiles())) {
+    // What was left unwritten still reaches the disk unless the file goes anyway.
+    if (delete_created) file->buffer.clear();
+    CloseDisk(*file);
+  }
+  OpenFiles().clear();
+  if (delete_created) {
+    for (const CreatedFile& created : g_created) {
+      struct stat st {};
+      if (LinkStatus(created.directory, created.name, st) && S_ISREG(st.st_mode) &&
+          IdentityOf(st) == created.identity) {
+        unlinkat(created.directory, created.name.c_str(), 0);
+      }
+    }
+  }
+  g_created.clear();
+  g_io_status = 0;
+  MakeConsoleOut();
+}
+
+}  // namespace quorrand
