@@ -1,0 +1,60 @@
+#include "platform/terminal_colours.h"
+
+#include <gtest/gtest.h>
+
+namespace quorrand {
+namespace {
+
+TEST(TerminalColours, EachPcColourHasItsNearestPaletteEntryOutsideTheThemeColours) {
+  // Worked out by hand from the cube levels 00/5F/87/AF/D7/FF and the grey ramp 08..EE.
+  const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(NearestPaletteIndex(VgaColour(colour)), expected[colour]) << "colour " << colour;
+  }
+}
+
+TEST(TerminalColours, VgaPaletteUsesTheFourLevels) {
+  EXPECT_EQ(VgaColour(6), (Rgb{0xAA, 0x55, 0x00}));  // brown, not dark yellow
+  EXPECT_EQ(VgaColour(8), (Rgb{0x55, 0x55, 0x55}));
+  EXPECT_EQ(VgaColour(14), (Rgb{0xFF, 0xFF, 0x55}));
+}
+
+TEST(TerminalColours, SgrPerDepth) {
+  struct Case {
+    ScreenAttr attr;
+    ColourDepth depth;
+    bool blink;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      // Light grey on black: explicit colours, never the terminal's defaults (39/49).
+      {0x07, ColourDepth::kTrueColour, true, "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+      {0x07, ColourDepth::kPalette256, true, "\x1b[0;38;5;248;48;5;16m"},
+      {0x07, ColourDepth::kAnsi16, true, "\x1b[0;37;40m"},
+      {0x07, ColourDepth::kAnsi8, true, "\x1b[0;37;40m"},
+      // Yellow on blue: the PC's blue is ANSI 4, its brown/yellow is ANSI 3.
+      {0x1E, ColourDepth::kAnsi16, true, "\x1b[0;93;44m"},
+      {0x1E, ColourDepth::kAnsi8, true, "\x1b[0;1;33;44m"},
+      {0x1E, ColourDepth::kPalette256, true, "\x1b[0;38;5;227;48;5;19m"},
+      // Red on cyan, blinking; without terminal blink the bit is left out.
+      {0xB4, ColourDepth::kAnsi16, true, "\x1b[0;5;31;46m"},
+      {0xB4, ColourDepth::kAnsi16, false, "\x1b[0;31;46m"},
+      {0xCE, ColourDepth::kTrueColour, true, "\x1b[0;5;38;2;255;255;85;48;2;170;0;0m"},
+      // Monochrome: light background -> reverse, bright -> bold, blue -> underline, blink.
+      {0x07, ColourDepth::kMonochrome, true, "\x1b[0m"},
+      {0x70, ColourDepth::kMonochrome, true, "\x1b[0;7m"},
+      {0x0F, ColourDepth::kMonochrome, true, "\x1b[0;1m"},
+      {0x01, ColourDepth::kMonochrome, true, "\x1b[0;4m"},
+      {0x09, ColourDepth::kMonochrome, true, "\x1b[0;1;4m"},
+      {0xF0, ColourDepth::kMonochrome, true, "\x1b[0;5;7m"},
+      {0x1F, ColourDepth::kMonochrome, true, "\x1b[0;1m"},  // blue background is not light
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AttrSgr(c.attr, c.depth, c.blink), c.sgr)
+        << "attr " << std::hex << int(c.attr) << " depth " << int(c.depth) << " blink " << c.blink;
+  }
+}
+
+}  // namespace
+}  // namespace quorrand

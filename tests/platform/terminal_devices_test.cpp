@@ -1,0 +1,351 @@
+// The terminal devices on a pseudo-terminal inside the test process: what they refuse, the
+// modes they set and give back, keys, breaks, resizes and the last words.
+#include "platform/terminal_devices.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace quorrand {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sets an environment variable for the length of a test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A pseudo-terminal whose output is collected by a thread, so that the devices never block on
+// a full buffer.
+class Pty {
+ public:
+  Pty(int cols = 80, int rows = 25) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty";
+    tcgetattr(slave_, &initial_);
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~Pty() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int Slave() const { return slave_; }
+  const termios& Initial() const { return initial_; }
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return modes;
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Resize(int cols, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  std::string Output() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+  // Waits until the output from `mark` on contains `text`; returns that output.
+  std::string WaitFor(const std::string& text, std::size_t mark = 0) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+      std::string out = Output();
+      out = out.substr(std::min(mark, out.size()));
+      if (out.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline) {
+        return out;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
+ private:
+  void Read() {
+    char bytes[4096];
+    while (!stop_) {
+      pollfd in = {master_, POLLIN, 0};
+      if (poll(&in, 1, 20) <= 0) continue;
+      const ssize_t count = read(master_, bytes, sizeof bytes);
+      if (count <= 0) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(bytes, static_cast<std::size_t>(count));
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  termios initial_{};
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+};
+
+// The environment of a plain xterm in a UTF-8 locale, on this machine's own screen.
+struct XtermEnvironment {
+  ScopedEnv term{"TERM", "xterm-256color"};
+  ScopedEnv colorterm{"COLORTERM", nullptr};
+  ScopedEnv no_color{"NO_COLOR", nullptr};
+  ScopedEnv locale{"LC_ALL", "C.UTF-8"};
+  ScopedEnv ssh{"SSH_CONNECTION", "192.0.2.1 1 192.0.2.2 22"};  // the bell, not the sound card
+  ScopedEnv kitty{"KITTY_WINDOW_ID", nullptr};
+  ScopedEnv vte{"VTE_VERSION", nullptr};
+  ScopedEnv konsole{"KONSOLE_VERSION", nullptr};
+};
+
+VideoState VideoWith(const std::string& row1) {
+  VideoState video;
+  for (std::size_t i = 0; i < row1.size(); ++i) {
+    video.cells[i] = Cell{static_cast<std::uint8_t>(row1[i]), 0x1E};
+  }
+  return video;
+}
+
+// True when every SGR sequence in `bytes` sets only reset, bold, underline, blink or reverse.
+bool OnlyMonochromeSgr(const std::string& bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::string parameter;
+    for (std::size_t i = at + 2; i <= end; ++i) {
+      if (bytes[i] != ';' && bytes[i] != 'm') {
+        parameter += bytes[i];
+        continue;
+      }
+      if (parameter != "0" && parameter != "1" && parameter != "4" && parameter != "5" &&
+          parameter != "7") {
+        return false;
+      }
+      parameter.clear();
+    }
+  }
+  return true;
+}
+
+TEST(TerminalDevices, RefusesWhatIsNotAUsableTerminal) {
+  Pty pty;
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  struct Case {
+    int input, output;
+    const char* term;
+    const char* error;
+  };
+  const Case cases[] = {
+      {pipe_fds[0], pty.Slave(), "xterm", "quorrand: the standard input is not a terminal"},
+      {pty.Slave(), pipe_fds[1], "xterm", "quorrand: the standard output is not a terminal"},
+      {pty.Slave(), pty.Slave(), nullptr, "quorrand: TERM is not set"},
+      {pty.Slave(), pty.Slave(), "", "quorrand: TERM is not set"},
+      {pty.Slave(), pty.Slave(), "no-such-terminal-type",
+       "quorrand: the terminal type 'no-such-terminal-type' is not known to terminfo"},
+      {pty.Slave(), pty.Slave(), "dumb", "quorrand: the terminal type 'dumb' cannot place"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv term("TERM", c.term);
+    std::string error;
+    EXPECT_EQ(OpenTerminalDevices(c.input, c.output, error), nullptr) << c.error;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+  // Nothing was changed on the terminal that was refused.
+  EXPECT_EQ(pty.Modes().c_lflag, pty.Initial().c_lflag);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+TEST(TerminalDevices, TakesTheTerminalDrawsAndGivesItBackWithTheLastWords) {
+  XtermEnvironment environment;
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  EXPECT_TRUE(devices->Display().colour);
+
+  // Raw mode: no echo, no line editing, Ctrl-C is a byte.
+  const termios raw = pty.Modes();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  const std::string setup = pty.WaitFor("\x1b[?2004h");
+  EXPECT_NE(setup.find("\x1b[?1049h"), std::string::npos);  // the alternate screen
+  EXPECT_NE(setup.find("\x1b[?1036h"), std::string::npos);  // Meta sends Esc
+
+  std::size_t mark = pty.Output().size();
+  VideoState video = VideoWith("Hello");
+  video.cursor_shape = 0x2000;
+  devices->Present(video);
+  std::string frame = pty.WaitFor("\x1b[?2026l", mark);
+  EXPECT_NE(frame.find("\x1b[0;38;5;227;48;5;19mHello"), std::string::npos) << frame;
+
+  // Only the change goes out the second time.
+  mark = pty.Output().size();
+  video.cells[1].ch = 'a';
+  devices->Present(video);
+  frame = pty.WaitFor("\x1b[?2026l", mark);
+  EXPECT_EQ(frame, "\x1b[?2026h\x1b[1;2H\x1b[0;38;5;227;48;5;19ma\x1b[?2026l");
+
+  // The farewell stays on the user's screen, below what was there, in its colours.
+  video = VideoWith("Bye");
+  video.last_words_top = 1;
+  video.last_words_bottom = 1;
+  devices->Present(video);
+  mark = pty.Output().size();
+  devices->Finish();
+  const std::string end = pty.WaitFor("Bye\x1b[0m\r\n", mark);
+  const std::size_t leave = end.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[0;38;5;227;48;5;19mBye\x1b[0m\r\n", leave), std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[?2004l"), std::string::npos);
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
+  const termios back = pty.Modes();
+  EXPECT_EQ(back.c_lflag, pty.Initial().c_lflag);
+  EXPECT_EQ(back.c_iflag, pty.Initial().c_iflag);
+
+  // Giving back twice (Finish, then the devices going away) sends nothing more.
+  mark = pty.Output().size();
+  devices->Finish();
+  devices.reset();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(pty.Output().size(), mark);
+}
+
+TEST(TerminalDevices, KeysEscTimeoutAndBreaks) {
+  XtermEnvironment environment;
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  devices->Present(VideoState{});
+
+  KeyStroke key;
+  EXPECT_FALSE(devices->PollKey(key));
+  pty.Type("a\x03");
+  ASSERT_TRUE(devices->WaitKey(key));
+  EXPECT_EQ(key.ch, 'a');
+  ASSERT_TRUE(devices->WaitKey(key));
+  EXPECT_EQ(key.ch, 3);  // Ctrl-C is a key; the console decides what it means
+
+  // A lone Esc is decided after a short wait.
+  pty.Type("\x1b");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(devices->WaitKey(key));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(key.ch, 27);
+  EXPECT_LT(waited, 200ms);
+
+  // An interrupt from outside ends a key wait once and a sleep early.
+  raise(SIGINT);
+  EXPECT_FALSE(devices->WaitKey(key));
+  EXPECT_FALSE(devices->TakeBreak());
+  raise(SIGINT);
+  const auto before_sleep = std::chrono::steady_clock::now();
+  devices->Sleep(5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - before_sleep, 1s);
+  EXPECT_TRUE(devices->TakeBreak());
+  EXPECT_FALSE(devices->TakeBreak());
+
+  // Sleep lasts its time otherwise.
+  const auto sleep_start = std::chrono::steady_clock::now();
+  devices->Sleep(30ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - sleep_start, 30ms);
+  devices->Finish();
+}
+
+TEST(TerminalDevices, ResizeBelowTheGridShowsTheNoticeThenRepaints) {
+  XtermEnvironment environment;
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  devices->Present(VideoWith("Grid"));
+  pty.WaitFor("Grid");
+
+  std::size_t mark = pty.Output().size();
+  pty.Resize(70, 20);
+  raise(SIGWINCH);  // the kernel sends it only to the terminal's own processes
+  devices->Present(VideoWith("Grid"));
+  EXPECT_NE(pty.WaitFor("70x20.", mark).find("70x20."), std::string::npos);
+
+  mark = pty.Output().size();
+  pty.Resize(100, 30);
+  raise(SIGWINCH);
+  devices->Present(VideoWith("Grid"));
+  const std::string repaint = pty.WaitFor("Grid", mark);
+  EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
+  EXPECT_NE(repaint.find("Grid"), std::string::npos) << repaint;
+  devices->Finish();
+}
+
+TEST(TerminalDevices, MonochromeAndBellOncePerToneSequence) {
+  XtermEnvironment environment;
+  ScopedEnv no_color("NO_COLOR", "1");
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  EXPECT_FALSE(devices->Display().colour);
+
+  VideoState video;
+  video.cells[0] = Cell{'R', 0x70};
+  devices->Present(video);
+  const std::string frame = pty.WaitFor("R");
+  EXPECT_NE(frame.find("\x1b[0;7mR"), std::string::npos);
+  EXPECT_TRUE(OnlyMonochromeSgr(frame)) << frame;
+
+  const std::size_t mark = pty.Output().size();
+  devices->Tone(400);
+  devices->Tone(300);
+  devices->Tone(0);
+  devices->Tone(400);
+  devices->Tone(0);
+  devices->Present(VideoState{});
+  const std::string bells = pty.WaitFor("\x1b[?2026l", mark);
+  EXPECT_EQ(std::count(bells.begin(), bells.end(), '\a'), 2) << bells;
+  devices->Finish();
+}
+
+}  // namespace
+}  // namespace quorrand
