@@ -18,6 +18,7 @@ std::uint32_t StartStamp = 0;
 std::string SelectedFile;
 bool QuitFlag = false;
 MenuBar MainMenu;
+void (*MainLoopObserver)() = nullptr;
 
 namespace {
 
@@ -113,6 +114,7 @@ void ResetApplicationState() {
 void RunApplication() {
   StartUp();
   for (;;) {
+    if (MainLoopObserver != nullptr) MainLoopObserver();
     DrawStatusLine();
     RunMenuBar(MainMenu);
     Dispatch();

@@ -15,6 +15,10 @@ extern std::string SelectedFile;  // name, full stop and extension; empty while 
 extern bool QuitFlag;             // ends the main loop at the end of the pass
 extern MenuBar MainMenu;          // the main menu, kept between runs of the menu bar
 
+// Called at the start of every pass of the main loop when set (tests check the program's
+// invariants there); nullptr otherwise. Not reset between runs.
+extern void (*MainLoopObserver)();
+
 // Puts the application's state back to its program-load values.
 void ResetApplicationState();
 
