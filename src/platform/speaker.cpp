@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #ifdef QUORRAND_HAVE_ALSA
@@ -59,9 +60,10 @@ struct Speaker::Audio {
   unsigned hertz = 0;  // the tone to play (guarded by mutex)
   bool stop = false;   // the player is to end (guarded by mutex)
   std::atomic<State> state{State::kOpening};
+  std::string device;  // the audio device's name
   std::thread player;
 
-  Audio() {
+  explicit Audio(const char* device_name) : device(device_name) {
     // Signals are for the main thread: the player blocks them all.
     sigset_t all, previous;
     sigfillset(&all);
@@ -90,7 +92,7 @@ struct Speaker::Audio {
   void Run() {
     snd_lib_error_set_handler(Silent);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       state = State::kFailed;
       return;
     }
@@ -148,15 +150,30 @@ struct Speaker::Audio {
 
 #endif
 
-Speaker::Speaker(bool use_audio, std::function<void()> bell) : bell_(std::move(bell)) {
+Speaker::Speaker(bool use_audio, std::function<void()> bell, const char* device)
+    : bell_(std::move(bell)) {
 #ifdef QUORRAND_HAVE_ALSA
-  if (use_audio) audio_ = std::make_unique<Audio>();
+  if (use_audio) audio_ = std::make_unique<Audio>(device);
 #else
   (void)use_audio;
+  (void)device;
 #endif
 }
 
 Speaker::~Speaker() = default;
+
+Speaker::Output Speaker::Current() const {
+  if (audio_ == nullptr) return Output::kBell;
+  switch (audio_->state.load()) {
+    case Audio::State::kOpening:
+      return Output::kOpening;
+    case Audio::State::kReady:
+      return Output::kAudio;
+    case Audio::State::kFailed:
+      break;
+  }
+  return Output::kBell;
+}
 
 void Speaker::Tone(unsigned hertz) {
   const bool audio_ready = audio_ != nullptr && audio_->state == Audio::State::kReady;

@@ -33,15 +33,19 @@ std::vector<std::int16_t> SynthesizeTone(unsigned hertz, unsigned sample_rate,
 
 class Speaker {
  public:
-  // With `use_audio` the local audio device is opened in the background and plays the tones
+  // With `use_audio` the audio device `device` is opened in the background and plays the tones
   // once it is ready; until then, and without it, each tone sequence calls `bell` once.
-  Speaker(bool use_audio, std::function<void()> bell);
+  Speaker(bool use_audio, std::function<void()> bell, const char* device = "default");
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
   // Sounds `hertz` until the next call; 0 is silence. Never blocks.
   void Tone(unsigned hertz);
+
+  // Where tones go now.
+  enum class Output { kOpening, kAudio, kBell };
+  Output Current() const;
 
  private:
   struct Audio;

@@ -174,6 +174,24 @@ bool TerminalDevices::Open(std::string& error) {
   facts.clear = Capability("clear");
   profile_ = MakeTerminalProfile(facts);
 
+  // What terminfo says the keys send, ahead of the forms the decoder knows by heart.
+  struct KeyCapability {
+    const char* name;
+    KeyStroke key;
+  };
+  static constexpr KeyCapability kKeys[] = {
+      {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcub1", {0, 0x4B}}, {"kcuf1", {0, 0x4D}},
+      {"khome", {0, 0x47}}, {"kend", {0, 0x4F}},  {"kich1", {0, 0x52}}, {"kdch1", {0, 0x53}},
+      {"kpp", {0, 0x49}},   {"knp", {0, 0x51}},   {"kcbt", {0, 0x0F}},  {"kf1", {0, 0x3B}},
+      {"kf2", {0, 0x3C}},   {"kf3", {0, 0x3D}},   {"kf4", {0, 0x3E}},   {"kf5", {0, 0x3F}},
+      {"kf6", {0, 0x40}},   {"kf7", {0, 0x41}},   {"kf8", {0, 0x42}},   {"kf9", {0, 0x43}},
+      {"kf10", {0, 0x44}},  {"kf11", {0, 0x85}},  {"kf12", {0, 0x86}},
+  };
+  for (const KeyCapability& key : kKeys) {
+    const std::string sequence = Capability(key.name);
+    if (!sequence.empty()) decoder_.AddSequence(sequence, key.key);
+  }
+
   const std::string smcup = Capability("smcup");
   alternate_screen_ = !smcup.empty();
   bell_ = Capability("bel");
@@ -248,7 +266,6 @@ void TerminalDevices::HandleSignals() {
 }
 
 void TerminalDevices::Present(const VideoState& video) {
-  HandleSignals();
   video_ = video;
   have_video_ = true;
   const bool blinking =
@@ -259,6 +276,7 @@ void TerminalDevices::Present(const VideoState& video) {
     next_blink_ = Clock::now() + kBlinkHalf;
   }
   soft_blink_ = blinking;
+  HandleSignals();
   Draw();
 }
 

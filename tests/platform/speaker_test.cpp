@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace quorrand {
 namespace {
 
@@ -44,6 +46,53 @@ TEST(Speaker, SilenceAndPitchChangeWithoutAJump) {
   }
   EXPECT_NEAR(SignChanges(joined), 800, 2);
   for (auto sample : joined) ASSERT_EQ(std::abs(sample), SquareWave::kAmplitude);
+}
+
+// Waits until the speaker has settled on where its tones go.
+Speaker::Output Settled(const Speaker& speaker) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (speaker.Current() == Speaker::Output::kOpening &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return speaker.Current();
+}
+
+// One beep: two tones, then silence.
+void Beep(Speaker& speaker) {
+  speaker.Tone(400);
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  speaker.Tone(300);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  speaker.Tone(0);
+}
+
+TEST(Speaker, BellOncePerBeepWithoutAnAudioDevice) {
+  for (bool use_audio : {false, true}) {
+    int bells = 0;
+    Speaker speaker(
+        use_audio, [&bells] { ++bells; }, "no-such-audio-device");
+    ASSERT_EQ(Settled(speaker), Speaker::Output::kBell);
+    Beep(speaker);
+    EXPECT_EQ(bells, 1) << use_audio;
+    Beep(speaker);
+    EXPECT_EQ(bells, 2) << use_audio;
+  }
+}
+
+TEST(Speaker, PlaysOnAnAudioDeviceAndStopsAtOnce) {
+  int bells = 0;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    // The audio library's null device takes the samples without a sound card.
+    Speaker speaker(
+        true, [&bells] { ++bells; }, "null");
+    if (Settled(speaker) != Speaker::Output::kAudio) GTEST_SKIP() << "built without audio";
+    Beep(speaker);
+    speaker.Tone(440);  // still sounding when the speaker goes away
+  }
+  EXPECT_EQ(bells, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

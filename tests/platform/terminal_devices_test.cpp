@@ -347,5 +347,54 @@ TEST(TerminalDevices, MonochromeAndBellOncePerToneSequence) {
   devices->Finish();
 }
 
+TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
+  XtermEnvironment environment;
+  ScopedEnv kitty("KITTY_WINDOW_ID", "1");
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  VideoState video;
+  video.cursor_shape = 0x2000;
+  video.cells[0] = Cell{'I', 0x8E};  // blinking yellow
+  video.cells[1] = Cell{'!', 0x0E};
+  devices->Present(video);
+  const std::string first = pty.WaitFor("\x1b[?2026l");
+  EXPECT_NE(first.find("I"), std::string::npos);
+  EXPECT_EQ(first.find("\x1b[0;5;"), std::string::npos) << "no SGR 5 for this terminal";
+
+  // While the program waits for a key, the blinking cell goes off and on every half second
+  // and the steady one is left alone.
+  const std::size_t mark = pty.Output().size();
+  std::thread typist([&pty] {
+    std::this_thread::sleep_for(1200ms);
+    pty.Type("x");
+  });
+  KeyStroke key;
+  ASSERT_TRUE(devices->WaitKey(key));
+  typist.join();
+  EXPECT_EQ(key.ch, 'x');
+  const std::string blinks = pty.Output().substr(mark);
+  EXPECT_NE(blinks.find("\x1b[1;1H\x1b[0;38;5;227;48;5;16m \x1b[?2026l"), std::string::npos)
+      << blinks;
+  EXPECT_NE(blinks.find("\x1b[1;1H\x1b[0;38;5;227;48;5;16mI\x1b[?2026l"), std::string::npos)
+      << blinks;
+  EXPECT_EQ(blinks.find('!'), std::string::npos);
+  devices->Finish();
+}
+
+TEST(TerminalDevices, TerminalsThatBlinkGetSgr5) {
+  XtermEnvironment environment;
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  VideoState video;
+  video.cells[0] = Cell{'I', 0x8E};
+  devices->Present(video);
+  EXPECT_NE(pty.WaitFor("I").find("\x1b[0;5;38;5;227;48;5;16mI"), std::string::npos);
+  devices->Finish();
+}
+
 }  // namespace
 }  // namespace quorrand
