@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -70,13 +72,50 @@ bool IsOurs(const FileIdentity& identity) {
                      [&](const CreatedFile& f) { return f.identity == identity; });
 }
 
+// A copy of the created files in plain memory, for a signal handler that ends the program:
+// it may read only what needs no allocation and no lock. A slot is filled before it is marked
+// used, and marked unused before it changes.
+struct SignalSafeFile {
+  volatile std::sig_atomic_t used = 0;
+  int directory = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  char name[256] = {};
+};
+SignalSafeFile g_signal_safe_files[8];
+
+void MirrorForget(const FileIdentity& identity) {
+  for (SignalSafeFile& slot : g_signal_safe_files) {
+    if (slot.used != 0 && slot.device == identity.device && slot.inode == identity.inode) {
+      slot.used = 0;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+  }
+}
+
+void MirrorRemember(const FileIdentity& identity, int directory, const std::string& name) {
+  if (name.size() >= sizeof(SignalSafeFile::name)) return;
+  for (SignalSafeFile& slot : g_signal_safe_files) {
+    if (slot.used != 0) continue;
+    slot.directory = directory;
+    slot.device = identity.device;
+    slot.inode = identity.inode;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.used = 1;
+    return;
+  }
+}
+
 void Forget(const FileIdentity& identity) {
+  MirrorForget(identity);
   std::erase_if(g_created, [&](const CreatedFile& f) { return f.identity == identity; });
 }
 
 void Remember(const FileIdentity& identity, int directory, const std::string& name) {
   Forget(identity);
   g_created.push_back(CreatedFile{identity, directory, name});
+  MirrorRemember(identity, directory, name);
 }
 
 void Register(TextFile& file) {
@@ -510,8 +549,23 @@ void CloseAllFiles(bool delete_created) {
     }
   }
   g_created.clear();
+  for (SignalSafeFile& slot : g_signal_safe_files) slot.used = 0;
   g_io_status = 0;
   MakeConsoleOut();
+}
+
+void DeleteCreatedFilesFromSignal() {
+  const int saved_errno = errno;
+  for (SignalSafeFile& slot : g_signal_safe_files) {
+    if (slot.used == 0) continue;
+    struct stat st;
+    if (fstatat(slot.directory, slot.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_dev == slot.device && st.st_ino == slot.inode) {
+      unlinkat(slot.directory, slot.name, 0);
+    }
+    slot.used = 0;
+  }
+  errno = saved_errno;
 }
 
 }  // namespace quorrand

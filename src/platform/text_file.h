@@ -92,4 +92,8 @@ bool FileExists(std::string_view name);
 // created files. Used when a program run ends.
 void CloseAllFiles(bool delete_created);
 
+// Deletes the files this program created and has not deleted yet, checking each one's
+// identity first. Async-signal-safe: for the handlers of signals that end the program.
+void DeleteCreatedFilesFromSignal();
+
 }  // namespace quorrand

@@ -422,5 +422,33 @@ TEST(TextFile, ConsoleOutWritesAtTheCursorAndStaysOpen) {
   EXPECT_EQ(dev.Row(2).substr(0, 5), " 12c ");
 }
 
+TEST(TextFile, SignalSafeDeletionRemovesOnlyTheFilesWeCreated) {
+  HeadlessDevices dev;
+  const fs::path ours = fs::path(dev.Directory()) / "ours.tmp";
+  const fs::path replaced = fs::path(dev.Directory()) / "replaced.tmp";
+  RunProgram(dev, [&] {
+    TextFile a, b;
+    FileBind(a, "ours.tmp");
+    FileCreate(a);
+    FileClose(a);
+    FileBind(b, "replaced.tmp");
+    FileCreate(b);
+    FileClose(b);
+    // Someone else's file now stands under the second name (ours lives on under another
+    // name, so that the new file cannot reuse its inode).
+    fs::create_hard_link(replaced, fs::path(dev.Directory()) / "kept.tmp");
+    fs::remove(replaced);
+    std::ofstream(replaced) << "theirs";
+    DeleteCreatedFilesFromSignal();
+    Terminate(0);
+  });
+  EXPECT_FALSE(fs::exists(ours));
+  ASSERT_TRUE(fs::exists(replaced));
+  std::ifstream in(replaced);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "theirs");
+}
+
 }  // namespace
 }  // namespace quorrand
