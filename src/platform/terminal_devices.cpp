@@ -45,13 +45,24 @@ const char* Env(const char* name) {
 }
 
 // The character encoding of the user's locale, leaving the program's own locale as it was.
+// A locale that is named but not installed still says what the terminal speaks.
 GlyphEncoding LocaleEncoding() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
-  GlyphEncoding encoding = GlyphEncoding::kAscii;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) encoding = EncodingOfCodeset(nl_langinfo(CODESET));
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return encoding;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const GlyphEncoding encoding = EncodingOfCodeset(nl_langinfo(CODESET));
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return encoding;
+  }
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const std::string locale = Env(name);
+    if (locale.empty()) continue;
+    // language_TERRITORY.codeset@modifier
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string::npos) return GlyphEncoding::kAscii;
+    return EncodingOfCodeset(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
+  }
+  return GlyphEncoding::kAscii;
 }
 
 // The terminal's size in columns and rows; `columns` and `lines` are terminfo's when the
@@ -90,7 +101,9 @@ class TerminalDevices : public Devices {
   void Tone(unsigned hertz) override { speaker_->Tone(hertz); }
   int WorkDirectory() override { return AT_FDCWD; }
   std::string ProgramPath() override;
-  DisplayKind Display() override { return {profile_.depth != ColourDepth::kMonochrome, 25}; }
+  DisplayKind Display() override {
+    return {profile_.depth != ColourDepth::kMonochrome, kScreenRows};
+  }
   void Finish() override;
 
  private:

@@ -347,6 +347,54 @@ TEST(TerminalDevices, MonochromeAndBellOncePerToneSequence) {
   devices->Finish();
 }
 
+TEST(TerminalDevices, GlyphsFollowTheLocaleAndTheTerminal) {
+  struct Case {
+    const char* locale;
+    const char* term;
+    const char* corner;  // how the top-left corner of a double frame is sent
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "xterm-256color", "\u2554"},
+      {"xx_YY.UTF-8", "xterm-256color", "\u2554"},  // named but not installed: still UTF-8
+      {"C", "xterm-256color", "\x1b(0l"},           // the terminal's line-drawing set
+      {"C", "linux", "\x0el"},
+  };
+  for (const Case& c : cases) {
+    XtermEnvironment environment;
+    ScopedEnv locale("LC_ALL", c.locale);
+    ScopedEnv term("TERM", c.term);
+    Pty pty;
+    std::string error;
+    auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+    ASSERT_NE(devices, nullptr) << error;
+    VideoState video;
+    video.cells[0] = Cell{0xC9, 0x1F};
+    devices->Present(video);
+    EXPECT_NE(pty.WaitFor(c.corner).find(c.corner), std::string::npos) << c.locale << " " << c.term;
+    devices->Finish();
+  }
+}
+
+TEST(TerminalDevices, WithoutAnAlternateScreenTheLastWordsComeOnAClearedScreen) {
+  XtermEnvironment environment;
+  ScopedEnv term("TERM", "linux");
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  VideoState video = VideoWith("Bye");
+  video.last_words_top = video.last_words_bottom = 1;
+  devices->Present(video);
+  pty.WaitFor("Bye");
+  const std::size_t mark = pty.Output().size();
+  devices->Finish();
+  const std::string end = pty.WaitFor("Bye", mark);
+  const std::size_t clear = end.find("\x1b[H\x1b[J");
+  ASSERT_NE(clear, std::string::npos) << end;
+  EXPECT_NE(end.find("\x1b[0;1;33;44mBye\x1b[0m\r\n", clear), std::string::npos) << end;
+  EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);
+}
+
 TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
   XtermEnvironment environment;
   ScopedEnv kitty("KITTY_WINDOW_ID", "1");
