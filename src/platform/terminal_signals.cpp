@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/text_file.h"
 #include "platform/tty_mode.h"
 
 namespace quorrand {
@@ -77,6 +78,8 @@ void OnStop(int signo) {
 void OnEnd(int signo) {
   // After a hang-up nothing may be written: the terminal is gone.
   GiveBackTty(signo != SIGHUP, true);
+  // An end from outside is an abnormal end: no scratch file of the program stays behind.
+  DeleteCreatedFilesFromSignal();
   signal(signo, SIG_DFL);
   // Blocked while this handler runs, the signal ends the process as soon as it returns.
   raise(signo);
@@ -200,6 +203,7 @@ bool TakeRepaint() {
 
 void EndAsHangup() {
   GiveBackTty(false, true);
+  DeleteCreatedFilesFromSignal();
   signal(SIGHUP, SIG_DFL);
   sigset_t hangup;
   sigemptyset(&hangup);

@@ -1,7 +1,8 @@
 // The signals the program takes while it owns the terminal. An interrupt becomes an operator
 // break; a resize or a continue asks for a repaint; a stop gives the terminal back until the
 // program continues; the ending signals and crashes give it back and then end the process as
-// the signal would have. Every handler only sets a flag and wakes the devices through a pipe,
+// the signal would have, the ending signals (and a terminal that went away) after deleting the
+// files the program created. Every handler only sets a flag and wakes the devices through a pipe,
 // or gives the terminal back with the async-signal-safe calls of tty_mode.h.
 #pragma once
 
@@ -33,7 +34,7 @@ bool InterruptPending();
 bool TakeRepaint();
 
 // The terminal has gone away (end of input, or an error on it): gives it back without writing
-// to it and ends the process as a hang-up would.
+// to it, deletes the files the program created and ends the process as a hang-up would.
 [[noreturn]] void EndAsHangup();
 
 }  // namespace quorrand

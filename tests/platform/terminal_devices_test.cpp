@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/termination.h"
+#include "platform/text_file.h"
 
 namespace quorrand {
 namespace {
@@ -393,6 +397,78 @@ TEST(TerminalDevices, WithoutAnAlternateScreenTheLastWordsComeOnAClearedScreen) 
   ASSERT_NE(clear, std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[0;1;33;44mBye\x1b[0m\r\n", clear), std::string::npos) << end;
   EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);
+}
+
+// Runs a program on the terminal devices in a child process, on a fresh pseudo-terminal in
+// directory `directory`, that creates "scratch.tmp" and then gets `signo`. Returns the child's
+// wait status; `output` gets what it wrote, `modes` the terminal's modes after it.
+int RunUntilSignal(int signo, const std::string& directory, std::string& output, termios& initial,
+                   termios& modes) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
+  tcgetattr(slave, &initial);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(90);
+    std::string error;
+    auto devices = OpenTerminalDevices(slave, slave, error);
+    if (devices == nullptr) _exit(91);
+    RunProgram(*devices, [signo] {
+      TextFile file;
+      FileBind(file, "scratch.tmp");
+      FileCreate(file);
+      if (signo == SIGABRT) std::abort();
+      raise(signo);
+      Terminate(0);
+    });
+    _exit(92);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  tcgetattr(slave, &modes);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  char bytes[4096];
+  ssize_t count;
+  while ((count = read(master, bytes, sizeof bytes)) > 0) {
+    output.append(bytes, static_cast<std::size_t>(count));
+  }
+  close(slave);
+  close(master);
+  return status;
+}
+
+TEST(TerminalDevices, EndingSignalsAndCrashesGiveTheTerminalBack) {
+  XtermEnvironment environment;
+  struct Case {
+    int signo;
+    bool restore_sent;  // not after a hang-up: the terminal is gone
+    bool file_deleted;  // an end from outside leaves no scratch file
+  };
+  const Case cases[] = {
+      {SIGTERM, true, true},
+      {SIGQUIT, true, true},
+      {SIGHUP, false, true},
+      {SIGABRT, true, false},
+  };
+  for (const Case& c : cases) {
+    char directory[] = "/tmp/quorrand-signal-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string output;
+    termios initial{}, modes{};
+    const int status = RunUntilSignal(c.signo, directory, output, initial, modes);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo)
+        << "signal " << c.signo << " status " << status;
+    EXPECT_EQ(modes.c_lflag, initial.c_lflag) << "signal " << c.signo;
+    EXPECT_EQ(output.find("\x1b[?1049l") != std::string::npos, c.restore_sent)
+        << "signal " << c.signo;
+    const std::string scratch = std::string(directory) + "/scratch.tmp";
+    EXPECT_EQ(access(scratch.c_str(), F_OK) != 0, c.file_deleted) << "signal " << c.signo;
+    unlink(scratch.c_str());
+    rmdir(directory);
+  }
 }
 
 TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
