@@ -87,6 +87,9 @@ void OnEnd(int signo) {
 
 void OnCrash(int signo, siginfo_t* info, void*) {
   GiveBackTty(true, true);
+  // The scratch file goes too: the deletion checks each file's identity and needs no memory
+  // the crash may have damaged beyond its own fixed table.
+  DeleteCreatedFilesFromSignal();
   sigaction(signo, &g_previous[signo], nullptr);
   g_installed[signo] = false;
   // A fault from the processor happens again when the handler returns, now reaching the
@@ -96,6 +99,7 @@ void OnCrash(int signo, siginfo_t* info, void*) {
 
 void OnTerminate() {
   GiveBackTty(true, true);
+  DeleteCreatedFilesFromSignal();
   if (g_previous_terminate != nullptr) g_previous_terminate();
   std::abort();
 }

@@ -445,13 +445,13 @@ TEST(TerminalDevices, EndingSignalsAndCrashesGiveTheTerminalBack) {
   struct Case {
     int signo;
     bool restore_sent;  // not after a hang-up: the terminal is gone
-    bool file_deleted;  // an end from outside leaves no scratch file
+    bool file_deleted;  // every abnormal end leaves no scratch file
   };
   const Case cases[] = {
       {SIGTERM, true, true},
       {SIGQUIT, true, true},
       {SIGHUP, false, true},
-      {SIGABRT, true, false},
+      {SIGABRT, true, true},
   };
   for (const Case& c : cases) {
     char directory[] = "/tmp/quorrand-signal-XXXXXX";
