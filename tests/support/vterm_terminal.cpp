@@ -425,6 +425,12 @@ std::string VtermTerminal::RowText(int row) const {
   return text;
 }
 
+std::string VtermTerminal::TextAt(int row, int col, int length) const {
+  std::string text;
+  for (int c = col; c < col + length; ++c) text += Cell(row, c).glyph;
+  return text;
+}
+
 std::string VtermTerminal::ScreenText() const {
   std::string text;
   for (int r = 1; r <= rows_; ++r) {

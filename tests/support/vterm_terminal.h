@@ -127,6 +127,8 @@ class VtermTerminal {
   int Cols() const { return cols_; }
   // Lines that scrolled off the top of the normal screen, oldest first.
   const std::vector<std::string>& Scrollback() const { return scrollback_; }
+  // The glyphs of `length` cells from column `col` on (cells off the screen give nothing).
+  std::string TextAt(int row, int col, int length) const;
   // The screen, cursor and the last output bytes, for failure messages.
   std::string Describe() const;
 

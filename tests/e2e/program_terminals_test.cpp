@@ -1,0 +1,318 @@
+// The real program in the terminals users run it in: the menu, the found window and the
+// farewell drawn in each terminal's colours and characters, the cursor's shape, Alt keys as
+// terminals send them, the Esc key's timing, and a terminal that is too small.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/program_steps.h"
+#include "support/vterm_terminal.h"
+
+namespace quorrand::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+// How a terminal is given the program's colours.
+enum class Palette {
+  kTrueColour,  // the VGA colours as 24-bit RGB
+  k256,         // the nearest entries of the 256-colour cube and grey ramp
+  kAnsi8,       // the eight ANSI colours, bright foregrounds as bold
+  kNone,        // no colour: reverse for a light background, bold for a bright foreground
+};
+
+// The VGA text colours, and the entries of xterm's 256-colour palette nearest to them.
+constexpr std::array<std::uint32_t, 16> kVga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248,
+                                             240, 63, 83, 87, 203, 207, 227, 231};
+// ANSI numbers the colours the other way round from the PC: red is 1, blue 4.
+constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Checks that `cell` shows PC attribute `attr` as a terminal with `palette` must.
+void ExpectAttr(const TerminalCell& cell, int attr, Palette palette) {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  const bool bright = (fg & 0x08) != 0;
+  EXPECT_EQ(cell.blink, (attr & 0x80) != 0);
+  if (palette == Palette::kNone) {
+    EXPECT_TRUE(cell.fg_default && cell.bg_default) << std::hex << cell.fg << " " << cell.bg;
+    EXPECT_EQ(cell.bold, bright);
+    EXPECT_EQ(cell.reverse, bg == 7);
+    EXPECT_EQ(cell.underline, (fg & 0x07) == 1);
+    return;
+  }
+  // Black and light grey too are drawn as colours: the terminal's defaults may be anything.
+  EXPECT_FALSE(cell.fg_default || cell.bg_default);
+  EXPECT_FALSE(cell.reverse || cell.underline);
+  switch (palette) {
+    case Palette::kTrueColour:
+      EXPECT_EQ(cell.fg_index, -1);
+      EXPECT_EQ(cell.fg, kVga[static_cast<std::size_t>(fg)]) << std::hex << cell.fg;
+      EXPECT_EQ(cell.bg, kVga[static_cast<std::size_t>(bg)]) << std::hex << cell.bg;
+      EXPECT_FALSE(cell.bold);
+      break;
+    case Palette::k256:
+      EXPECT_EQ(cell.fg_index, kNearest256[static_cast<std::size_t>(fg)]);
+      EXPECT_EQ(cell.bg_index, kNearest256[static_cast<std::size_t>(bg)]);
+      EXPECT_FALSE(cell.bold);
+      break;
+    case Palette::kAnsi8:
+      EXPECT_EQ(cell.fg_index, kAnsi[static_cast<std::size_t>(fg & 7)]);
+      EXPECT_EQ(cell.bg_index, kAnsi[static_cast<std::size_t>(bg)]);
+      EXPECT_EQ(cell.bold, bright);
+      break;
+    case Palette::kNone:
+      break;
+  }
+}
+
+// A cell to look at: where, what it shows (empty: checked elsewhere), and its PC attribute.
+struct Sample {
+  const char* what;
+  int row, col;
+  const char* glyph;
+  int attr;
+};
+
+struct Profile {
+  const char* name;  // for the test's name
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  Palette palette;
+  bool utf8;  // the locale is UTF-8: code page 437 shown as Unicode
+  // Terminfo's reset of the cursor shape (Se), or shape 0 where it has none; empty for a
+  // terminal that is never sent a cursor shape.
+  std::string cursor_reset;
+};
+
+void PrintTo(const Profile& profile, std::ostream* out) {
+  *out << profile.name;
+}
+
+// The number of cursor-shape sequences (CSI n SP q) in `bytes`.
+int CursorShapeSequences(const std::string& bytes) {
+  int count = 0;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (bytes.compare(end, 2, " q") == 0) ++count;
+  }
+  return count;
+}
+
+class ProgramInTerminal : public ::testing::TestWithParam<Profile> {};
+
+TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) {
+  const Profile& profile = GetParam();
+  LaunchOptions options = QuorrandOptions();
+  for (const auto& [name, value] : profile.environment) {
+    options.environment.emplace_back(name, value);
+  }
+  VtermTerminal term(options);
+  ASSERT_TRUE(ReachMenu(term));
+  term.Settle();
+
+  const std::string shade = term.Cell(1, 1).glyph;
+  if (profile.utf8) {
+    EXPECT_EQ(shade, "\u2591");
+    EXPECT_EQ(term.TextAt(2, 4, 2), "\u250C\u2500");
+    EXPECT_EQ(term.TextAt(3, 4, 1), "\u2502");
+  } else {
+    // The terminal's own line drawing or plain ASCII (and no UTF-8 at all, checked at the end).
+    EXPECT_NE(shade, " ");
+    const std::string corner = term.Cell(2, 4).glyph;
+    EXPECT_TRUE(corner == "\u250C" || corner == "+") << term.Describe();
+    const std::string line = term.Cell(2, 5).glyph;
+    EXPECT_TRUE(line == "\u2500" || line == "-") << term.Describe();
+  }
+  const Sample menu_samples[] = {
+      {"backdrop", 1, 1, "", 0x1B},
+      {"menu frame", 2, 4, "", 0x17},
+      {"bar on File", kMenuRow, 9, "F", 0x37},
+      {"hot letter of Search", kMenuRow, 18, "S", 0x1F},
+      {"rest of Search", kMenuRow, 19, "e", 0x17},
+      {"shadow right of the menu", kMenuRow, 76, "", 0x07},
+      {"status line", kStatusRow, 2, "F", 0x70},
+      {"end of the status line", kStatusRow, 80, " ", 0x70},
+  };
+  for (const Sample& sample : menu_samples) {
+    SCOPED_TRACE(sample.what);
+    const TerminalCell cell = term.Cell(sample.row, sample.col);
+    if (*sample.glyph != '\0') {
+      EXPECT_EQ(cell.glyph, sample.glyph);
+    }
+    ExpectAttr(cell, sample.attr, profile.palette);
+  }
+  EXPECT_EQ(term.Cell(kMenuRow, 76).glyph, shade);  // the shadow keeps the backdrop's glyph
+
+  // The form shows the cursor, as an underline where the terminal takes shapes.
+  term.Send("f");
+  ASSERT_TRUE(term.WaitFor([&] { return term.CursorVisible(); })) << term.Describe();
+  if (!profile.cursor_reset.empty()) {
+    EXPECT_TRUE(term.WaitFor([&] {
+      return term.CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    })) << term.Describe();
+  }
+  term.Send("readme\rtxt\r");
+  ASSERT_TRUE(WaitForMenu(term, " File: README.TXT"));
+  EXPECT_FALSE(term.CursorVisible());
+
+  term.Send("s");
+  ASSERT_TRUE(WaitForFound(term));
+  {
+    SCOPED_TRACE("I FOUND IT!!!, blinking white on green");
+    ExpectAttr(term.Cell(kFoundRow, 33), 0xAF, profile.palette);
+  }
+  {
+    SCOPED_TRACE("found window's frame");
+    ExpectAttr(term.Cell(10, 31), 0x2F, profile.palette);
+  }
+  ASSERT_TRUE(DismissFound(term));
+  ASSERT_TRUE(WaitForMenu(term, " File: README.TXT"));
+
+  const std::size_t before_end = term.Output().size();
+  term.Send("q");
+  const ChildEnd end = term.WaitExit();
+  ASSERT_TRUE(end.ended) << term.Describe();
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_FALSE(term.AltScreen());
+  EXPECT_EQ(term.TextAt(1, 1, 11), "Hey, thanks") << term.Describe();
+  EXPECT_EQ(term.TextAt(2, 1, 23), "Quorrand was active for");
+  {
+    SCOPED_TRACE("farewell: yellow on black");
+    ExpectAttr(term.Cell(1, 1), 0x0E, profile.palette);
+  }
+  {
+    SCOPED_TRACE("active time: light cyan on black");
+    ExpectAttr(term.Cell(2, 1), 0x0B, profile.palette);
+  }
+  EXPECT_TRUE(term.CursorVisible());
+  EXPECT_GT(term.CursorPos().first, 2);
+
+  if (profile.cursor_reset.empty()) {
+    EXPECT_EQ(CursorShapeSequences(term.Output()), 0);
+  } else {
+    EXPECT_NE(term.Output().find("\x1b[4 q"), std::string::npos);
+    // The terminal's default shape, by terminfo's reset or by shape 0.
+    const std::string last = term.OutputSince(before_end);
+    EXPECT_TRUE(last.find(profile.cursor_reset) != std::string::npos ||
+                last.find("\x1b[0 q") != std::string::npos);
+  }
+  if (!profile.utf8) {
+    // Bytes from 0x80 up would be UTF-8 that this terminal shows as garbage.
+    for (unsigned char byte : term.Output()) ASSERT_LT(byte, 0x80) << term.Describe();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, ProgramInTerminal,
+    ::testing::Values(
+        Profile{"xterm_256", {}, Palette::k256, true, "\x1b[2 q"},
+        Profile{"truecolor", {{"COLORTERM", "truecolor"}}, Palette::kTrueColour, true, "\x1b[2 q"},
+        Profile{"xterm_8", {{"TERM", "xterm"}}, Palette::kAnsi8, true, "\x1b[2 q"},
+        // The Linux console takes no cursor shapes and has no alternate screen.
+        Profile{"linux", {{"TERM", "linux"}}, Palette::kAnsi8, true, ""},
+        // tmux: its entry has no reset of its own, so the terminal's default shape comes back.
+        Profile{"tmux", {{"TERM", "screen-256color"}}, Palette::k256, true, "\x1b[0 q"},
+        Profile{"no_color", {{"NO_COLOR", "1"}}, Palette::kNone, true, "\x1b[2 q"},
+        Profile{"c_locale", {{"LANG", "C"}}, Palette::k256, false, "\x1b[2 q"}),
+    [](const ::testing::TestParamInfo<Profile>& run) { return std::string(run.param.name); });
+
+TEST(ProgramKeys, AltKeysInBothFormsOpenThePoemAndTheSecretWindow) {
+  struct Case {
+    const char* what;
+    const char* lang;
+    std::string alt_p, alt_w;
+  };
+  const Case cases[] = {
+      {"Esc-prefixed", "C.UTF-8", "\x1bp", "\x1bw"},
+      // Outside a UTF-8 locale a terminal may send Alt as the high bit of the byte.
+      {"8-bit meta", "C", "\xf0", "\xf7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaunchOptions options = QuorrandOptions();
+    options.Set("LANG", c.lang);
+    VtermTerminal term(options);
+    ASSERT_TRUE(ReachMenu(term));
+    term.Send("f");
+    ASSERT_TRUE(term.WaitForText("Extension: [")) << term.Describe();
+
+    term.Send(c.alt_p);  // in the name field
+    EXPECT_TRUE(term.WaitForText("Poetry Window!")) << term.Describe();
+    EXPECT_TRUE(term.WaitForText("BIG AND SMALL")) << term.Describe();
+    term.Send("x");  // closes the poem and is not typed into the field
+    ASSERT_TRUE(term.WaitFor([&] { return term.ScreenText().find("Poetry") == std::string::npos; }))
+        << term.Describe();
+    term.Send("ab\r");
+    term.Send(c.alt_w);  // in the extension field
+    EXPECT_TRUE(term.WaitForText("SECRET WINDOW!")) << term.Describe();
+    term.Send("x");
+    ASSERT_TRUE(term.WaitFor([&] { return term.ScreenText().find("SECRET") == std::string::npos; }))
+        << term.Describe();
+    term.Send("\r");
+    // Neither key left anything in the fields.
+    EXPECT_TRUE(WaitForMenu(term, " File: AB."));
+    term.Send("q");
+    EXPECT_EQ(term.WaitExit().exit_code, 0);
+    // xterm was asked to send Alt as an Esc prefix, and is set back at the end.
+    const std::size_t asked = term.Output().find("\x1b[?1036h");
+    EXPECT_NE(asked, std::string::npos);
+    EXPECT_NE(term.Output().find("\x1b[?1036l", asked), std::string::npos);
+  }
+}
+
+TEST(ProgramKeys, ALoneEscEndsTheProgramAtOnce) {
+  VtermTerminal term(QuorrandOptions());
+  ASSERT_TRUE(ReachMenu(term));
+  term.Settle();
+  const auto start = std::chrono::steady_clock::now();
+  term.Send("\x1b");
+  ASSERT_TRUE(term.WaitFor([&] { return term.TextAt(1, 1, 11) == "Hey, thanks"; }))
+      << term.Describe();
+  const auto waited =
+      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+  // The program waits a few tens of milliseconds for the rest of an escape sequence; a wait
+  // of the order of a second would make Esc feel broken.
+  EXPECT_LT(waited.count(), 200);
+  EXPECT_EQ(term.WaitExit().exit_code, 0);
+}
+
+TEST(ProgramKeys, ATooSmallTerminalShowsANoticeAndKeepsTheKeysTypedMeanwhile) {
+  LaunchOptions options = QuorrandOptions();
+  options.cols = 60;
+  options.rows = 20;
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitForText("60x20")) << term.Describe();
+  EXPECT_TRUE(term.WaitForText("needs a terminal of at least 80 columns")) << term.Describe();
+  EXPECT_FALSE(term.WaitForText("Version 2.00", milliseconds{200}));
+
+  // A key for the first about page, typed while the terminal is too small.
+  term.Send("x");
+  term.Settle();
+  term.Resize(80, 25);
+  ASSERT_TRUE(term.WaitForText("Concept:")) << term.Describe();
+  EXPECT_FALSE(term.WaitForText("needs a terminal", milliseconds{0}));
+  EXPECT_EQ(term.Cell(1, 1).glyph, "\u2591");
+  term.Send("x");
+  ASSERT_TRUE(WaitForMenu(term));
+
+  // Too small again in the menu, and back.
+  term.Resize(70, 25);
+  ASSERT_TRUE(term.WaitForText("70x25")) << term.Describe();
+  term.Resize(80, 25);
+  ASSERT_TRUE(WaitForMenu(term));
+  term.Send("q");
+  EXPECT_EQ(term.WaitExit().exit_code, 0);
+}
+
+}  // namespace
+}  // namespace quorrand::testing
