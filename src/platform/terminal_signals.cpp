@@ -21,9 +21,16 @@ std::atomic<int> g_interrupts{0};  // an interrupt arrived and was not taken yet
 std::atomic<int> g_repaint{0};     // a full repaint is due
 std::terminate_handler g_previous_terminate = nullptr;  // the terminate handler before ours
 
+// The other signals whose default action ends the process without a core dump, and that
+// nothing in the program uses: sent by hand, by a timer or a CPU limit, they end it as SIGTERM
+// does. (SIGXFSZ is ignored by the file module; SIGPROF is left to profilers.)
+constexpr std::array<int, 6> kOtherEndSignals = {SIGUSR1, SIGUSR2,   SIGALRM,
+                                                 SIGPIPE, SIGVTALRM, SIGXCPU};
+
 // Every signal that is handled, and what it had before.
-constexpr std::array<int, 12> kSignals = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGQUIT,
-                                          SIGHUP, SIGSEGV,  SIGBUS,  SIGFPE,  SIGABRT, SIGILL};
+constexpr std::array<int, 18> kSignals = {SIGINT,  SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,   SIGQUIT,
+                                          SIGHUP,  SIGSEGV,  SIGBUS,  SIGFPE,  SIGABRT,   SIGILL,
+                                          SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE, SIGVTALRM, SIGXCPU};
 struct sigaction g_previous[NSIG];  // the action of each signal before ours
 bool g_installed[NSIG];             // our handler is installed for the signal
 
@@ -110,6 +117,7 @@ void InstallAction(int signo, struct sigaction& action) {
   for (int other : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP}) {
     sigaddset(&action.sa_mask, other);
   }
+  for (int other : kOtherEndSignals) sigaddset(&action.sa_mask, other);
   struct sigaction previous {};
   sigaction(signo, &action, &previous);
   if (!g_installed[signo]) g_previous[signo] = previous;
@@ -148,7 +156,8 @@ bool InstallTerminalSignals(std::string& error) {
   g_interrupts.store(0);
   g_repaint.store(0);
   // Started with job control or hang-ups ignored (nohup, a background job): keep it so.
-  for (int signo : {SIGINT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP}) {
+  for (int signo : {SIGINT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                    SIGVTALRM, SIGXCPU}) {
     if (IgnoredAtStart(signo)) continue;
     switch (signo) {
       case SIGINT:

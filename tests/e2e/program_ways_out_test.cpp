@@ -1,0 +1,355 @@
+// Every way out of the real program, in a pseudo-terminal: the normal end, run-time errors, an
+// operator break, the ending signals, a hang-up and crashes. Whatever the way, the user gets the
+// terminal back as it was: its modes, the normal screen, a visible cursor in its own shape, plain
+// colours, and none of the program's input modes; and a work file of an interrupted search does
+// not stay behind. Where no terminal can be used, the program says so in one line and ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "support/vterm_terminal.h"
+
+namespace quorrand::testing {
+namespace {
+
+// Every way out must end at once, without a key: at most this long after it was taken.
+constexpr milliseconds kPromptEnd{2000};
+
+constexpr int kMenuRow = 3;
+constexpr int kStatusRow = 25;
+constexpr const char* kWorkFileName = "quorrand.lbr";
+
+// No core files from the signals that dump one by default, wherever the system puts them.
+class NoCoreDumps {
+ public:
+  NoCoreDumps() {
+    getrlimit(RLIMIT_CORE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  ~NoCoreDumps() { setrlimit(RLIMIT_CORE, &saved_); }
+  NoCoreDumps(const NoCoreDumps&) = delete;
+  NoCoreDumps& operator=(const NoCoreDumps&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// The real program. A sanitized build would catch the crash signals in its own handlers
+// (after the program's) and end otherwise than a user's build does: leave them to the program.
+LaunchOptions Quorrand() {
+  LaunchOptions options;
+  options.program = QuorrandBinary();
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.Set("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                  ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0");
+  return options;
+}
+
+bool RowHas(const VtermTerminal& term, int row, std::string_view text) {
+  return term.RowText(row).find(text) != std::string::npos;
+}
+
+bool ScreenHas(const VtermTerminal& term, std::string_view text) {
+  return term.ScreenText().find(text) != std::string::npos;
+}
+
+::testing::AssertionResult Step(bool done, const char* what, const VtermTerminal& term) {
+  if (done) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << "\n" << term.Describe();
+}
+
+// Dismisses the about pages and waits for the menu.
+::testing::AssertionResult ReachMenu(VtermTerminal& term) {
+  if (!term.WaitForText("Version 2.00")) return Step(false, "no about page", term);
+  term.Send("x");
+  if (!term.WaitForText("Concept:")) return Step(false, "no second about page", term);
+  term.Send("x");
+  return Step(term.WaitFor([&] {
+    return RowHas(term, kMenuRow, "Quit") && term.RowText(kStatusRow).starts_with(" File: NONE");
+  }),
+              "no menu", term);
+}
+
+// From the menu: chooses a file, searches, and waits for the run-time error report.
+::testing::AssertionResult SearchToTheReport(VtermTerminal& term) {
+  term.Send("f");
+  if (!term.WaitForText("Extension: [")) return Step(false, "no file-name form", term);
+  term.Send("readme\rtxt\r");
+  if (!term.WaitForRow(kStatusRow, " File: README.TXT")) return Step(false, "no choice", term);
+  term.Send("s");
+  return Step(term.WaitForRow(23, "Press <any key> to Continue"), "no run-time error report", term);
+}
+
+// Where the program is when the way out is taken.
+enum class Start {
+  kMenu,            // the main menu
+  kNoFileReport,    // the report of a search in a directory where no file can be made
+  kWorkFileReport,  // the report of a search cut short by a file-size limit: the work file
+                    // the search created is still on the disk while the report waits
+};
+
+struct WayOut {
+  const char* name;
+  Start start;
+  std::string key = "";         // typed at the start ("" for none)
+  int signal = 0;               // sent at the start
+  bool hangup = false;          // the terminal is closed at the start
+  const char* report = "";      // a report that then appears and takes a key ("" for none)
+  int exit_code = -1;           // the exit status, or
+  int killed_by = 0;            // the signal that ends the process
+  const char* last_words = "";  // what stays on the user's screen ("" for nothing checked)
+};
+
+// Where the last frame ends in `log`: frames are sent as synchronized updates.
+std::size_t LastFrameEnd(const std::string& log) {
+  const std::size_t begin = log.rfind("\x1b[?2026h");
+  if (begin == std::string::npos) return 0;
+  const std::size_t end = log.find("\x1b[?2026l", begin);
+  return end == std::string::npos ? log.size() : end + 8;
+}
+
+// The parameters of the last SGR sequence in `log` and where it starts.
+std::pair<std::string, std::size_t> LastSgr(const std::string& log) {
+  std::pair<std::string, std::size_t> last{"", std::string::npos};
+  for (std::size_t at = log.find("\x1b["); at != std::string::npos;
+       at = log.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < log.size() && (std::isdigit(static_cast<unsigned char>(log[end])) ||
+                                log[end] == ';' || log[end] == ':')) {
+      ++end;
+    }
+    if (end < log.size() && log[end] == 'm') last = {log.substr(at + 2, end - at - 2), at};
+  }
+  return last;
+}
+
+// The user's terminal got back every mode the program set, after the program's last frame and
+// with nothing setting them again later.
+void ExpectResetSequences(const std::string& log) {
+  struct Mode {
+    const char* name;
+    const char* set;
+    const char* reset;
+    bool always;  // the program always sets it
+  };
+  static const Mode kModes[] = {
+      {"alternate screen", "\x1b[?1049h", "\x1b[?1049l", true},
+      {"cursor hidden", "\x1b[?25l", "\x1b[?25h", true},
+      {"bracketed paste", "\x1b[?2004h", "\x1b[?2004l", true},
+      {"Meta sends Esc", "\x1b[?1036h", "\x1b[?1036l", true},
+      {"keypad transmit", "\x1b[?1h", "\x1b[?1l", true},
+      {"no autowrap", "\x1b[?7l", "\x1b[?7h", true},
+      {"synchronized output", "\x1b[?2026h", "\x1b[?2026l", true},
+      {"line-drawing set", "\x1b(0", "\x1b(B", false},
+      {"cursor shape", "\x1b[4 q", "\x1b[2 q", false},  // back to xterm's own, terminfo's Se
+  };
+  const std::size_t frame_end = LastFrameEnd(log);
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const std::size_t set = log.rfind(mode.set);
+    if (set == std::string::npos) {
+      EXPECT_FALSE(mode.always) << "never set";
+      continue;
+    }
+    const std::size_t reset = log.rfind(mode.reset);
+    if (reset == std::string::npos) {
+      ADD_FAILURE() << "never reset";
+      continue;
+    }
+    EXPECT_GE(reset, frame_end) << "not reset after the last frame";
+    EXPECT_GT(reset, set) << "set again after the reset";
+  }
+  const auto [sgr, at] = LastSgr(log);
+  EXPECT_TRUE(sgr.empty() || sgr == "0") << "the last colours stay: " << sgr;
+  EXPECT_TRUE(at != std::string::npos && at >= frame_end) << "no attribute reset at the end";
+}
+
+void ExpectModesAsBefore(const VtermTerminal& term) {
+  const termios now = term.Termios(), before = term.InitialTermios();
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_cflag, before.c_cflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_TRUE(std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before.c_cc)));
+}
+
+TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
+  const NoCoreDumps no_core_dumps;
+  const WayOut cases[] = {
+      {.name = "the normal end: Esc in the menu",
+       .start = Start::kMenu,
+       .key = "\x1b",
+       .exit_code = 0,
+       .last_words = "Hey, thanks for using"},
+      {.name = "a run-time error: a search where no file can be made",
+       .start = Start::kNoFileReport,
+       .key = "x",
+       .exit_code = 5,
+       .last_words = "Program Terminated by Run-Time Error!"},
+      {.name = "an operator break in the menu",
+       .start = Start::kMenu,
+       .signal = SIGINT,
+       .report = "Program Terminated by Operator !",
+       .exit_code = 255,
+       .last_words = "Program Terminated by Operator !"},
+      {.name = "SIGTERM", .start = Start::kMenu, .signal = SIGTERM, .killed_by = SIGTERM},
+      {.name = "SIGQUIT", .start = Start::kMenu, .signal = SIGQUIT, .killed_by = SIGQUIT},
+      {.name = "SIGHUP sent", .start = Start::kMenu, .signal = SIGHUP, .killed_by = SIGHUP},
+      {.name = "the terminal closed", .start = Start::kMenu, .hangup = true, .killed_by = SIGHUP},
+      // Signals that nothing in the program uses end it the same way.
+      {.name = "SIGUSR1", .start = Start::kMenu, .signal = SIGUSR1, .killed_by = SIGUSR1},
+      {.name = "SIGXCPU", .start = Start::kMenu, .signal = SIGXCPU, .killed_by = SIGXCPU},
+      {.name = "SIGSEGV", .start = Start::kMenu, .signal = SIGSEGV, .killed_by = SIGSEGV},
+      {.name = "SIGBUS", .start = Start::kMenu, .signal = SIGBUS, .killed_by = SIGBUS},
+      {.name = "SIGFPE", .start = Start::kMenu, .signal = SIGFPE, .killed_by = SIGFPE},
+      {.name = "SIGABRT", .start = Start::kMenu, .signal = SIGABRT, .killed_by = SIGABRT},
+      // A search that ends abnormally leaves no work file, whatever ends it.
+      {.name = "work file: the run-time error",
+       .start = Start::kWorkFileReport,
+       .key = "x",
+       .exit_code = 101,
+       .last_words = "Program Terminated by Run-Time Error!"},
+      {.name = "work file: an operator break",
+       .start = Start::kWorkFileReport,
+       .signal = SIGINT,
+       .exit_code = 255},
+      {.name = "work file: SIGTERM",
+       .start = Start::kWorkFileReport,
+       .signal = SIGTERM,
+       .killed_by = SIGTERM},
+      {.name = "work file: the terminal closed",
+       .start = Start::kWorkFileReport,
+       .hangup = true,
+       .killed_by = SIGHUP},
+  };
+
+  for (const WayOut& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    LaunchOptions options = Quorrand();
+    options.directory = dir.Path();
+    if (c.start == Start::kNoFileReport) {
+      // The user may enter the directory but not write into it.
+      ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+      options.uid = kNobodyUid;
+      options.gid = kNobodyGid;
+    } else if (c.start == Start::kWorkFileReport) {
+      // The work file is made, but its first line no longer fits.
+      options.args = {"-c", "ulimit -f 0 && exec \"$0\"", options.program};
+      options.program = "/bin/sh";
+    }
+    VtermTerminal term(options);
+    ASSERT_TRUE(ReachMenu(term));
+    const std::string work_file = dir.Path() + "/" + kWorkFileName;
+    if (c.start != Start::kMenu) {
+      ASSERT_TRUE(SearchToTheReport(term));
+      EXPECT_EQ(std::filesystem::exists(work_file), c.start == Start::kWorkFileReport);
+    }
+    // Nothing is still on its way to the terminal when the way out is taken.
+    term.Settle();
+    const std::size_t mark = term.Output().size();
+
+    if (!c.key.empty()) term.Send(c.key);
+    if (c.signal != 0) term.Kill(c.signal);
+    if (c.hangup) term.Hangup();
+    if (*c.report != '\0') {
+      ASSERT_TRUE(term.WaitForText(c.report)) << term.Describe();
+      ASSERT_TRUE(term.WaitForText("Press <any key> to Continue")) << term.Describe();
+      term.Send("x");
+    }
+    const ChildEnd end = term.WaitExit(kPromptEnd);
+    ASSERT_TRUE(end.ended) << "still running\n" << term.Describe();
+    EXPECT_EQ(end.exit_code, c.exit_code);
+    EXPECT_EQ(end.signal, c.killed_by);
+    EXPECT_FALSE(std::filesystem::exists(work_file));
+
+    // A terminal that went away is written nothing, and then its modes cannot be read either.
+    if (c.hangup) continue;
+    if (c.signal == SIGHUP) {
+      EXPECT_EQ(term.OutputSince(mark), "");
+    } else {
+      ExpectResetSequences(term.Output());
+      EXPECT_FALSE(term.AltScreen()) << term.Describe();
+      EXPECT_TRUE(term.CursorVisible());
+      EXPECT_EQ(term.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+    }
+    if (*c.last_words != '\0') {
+      EXPECT_TRUE(ScreenHas(term, c.last_words)) << term.Describe();
+    }
+    ExpectModesAsBefore(term);
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ProgramWaysOut, WithoutAUsableTerminalOneLineSaysWhyAndTheProgramEnds) {
+  struct Case {
+    const char* name;
+    const char* stdin_file;  // "" for the terminal
+    bool stdout_to_file;     // else the terminal
+    const char* term;        // nullptr: TERM unset
+    const char* says;        // a word of the line
+  };
+  const Case cases[] = {
+      {"standard input from /dev/null", "/dev/null", false, "xterm-256color", "input"},
+      {"standard output to a file", "", true, "xterm-256color", "output"},
+      {"TERM unset", "", false, nullptr, "TERM"},
+      {"TERM unknown to terminfo", "", false, "nonexistent", "nonexistent"},
+      {"a terminal that cannot place the cursor", "", false, "dumb", "dumb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    LaunchOptions options = Quorrand();
+    options.directory = dir.Path();
+    options.stdin_file = c.stdin_file;
+    const std::string out = dir.Path() + "/out";
+    if (c.stdout_to_file) options.stdout_file = out;
+    if (c.term != nullptr) {
+      options.Set("TERM", c.term);
+    } else {
+      options.Unset("TERM");
+    }
+    VtermTerminal term(options);
+    const ChildEnd end = term.WaitExit(milliseconds{1000});
+    ASSERT_TRUE(end.ended) << "still running\n" << term.Describe();
+    EXPECT_EQ(end.exit_code, 1);
+    EXPECT_EQ(end.signal, 0);
+
+    // The terminal shows standard error, and standard output where it is not a file.
+    const std::string& shown = term.Output();
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << term.Describe();
+    ASSERT_TRUE(shown.ends_with("\r\n")) << term.Describe();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+    EXPECT_GT(shown.size(), 12u) << shown;
+    EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+    if (c.stdout_to_file) {
+      EXPECT_EQ(ReadAll(out), "");
+    }
+    ExpectModesAsBefore(term);
+  }
+}
+
+}  // namespace
+}  // namespace quorrand::testing
