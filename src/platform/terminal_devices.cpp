@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -279,8 +280,19 @@ void TerminalDevices::HandleSignals() {
 }
 
 void TerminalDevices::Present(const VideoState& video) {
+  // A frame like the one drawn last sends nothing, so a flood of keys that change nothing
+  // is not slowed down by rendering the screen once per key.
+  const bool unchanged =
+      have_video_ &&
+      std::memcmp(video.cells.data(), video_.cells.data(), sizeof video.cells) == 0 &&
+      video.cursor_row == video_.cursor_row && video.cursor_col == video_.cursor_col &&
+      video.cursor_shape == video_.cursor_shape;
   video_ = video;
   have_video_ = true;
+  if (unchanged) {
+    HandleSignals();
+    return;
+  }
   const bool blinking =
       !profile_.blink && std::any_of(video.cells.begin(), video.cells.end(),
                                      [](const Cell& cell) { return (cell.attr & 0x80) != 0; });
