@@ -27,7 +27,7 @@ quorrand_need_packages() {
 # What building the program needs.
 QUORRAND_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
 # What the tests need on top.
-QUORRAND_TEST_PACKAGES=(libgtest-dev libvterm-dev util-linux)
+QUORRAND_TEST_PACKAGES=(libgtest-dev libvterm-dev util-linux valgrind)
 
 quorrand_jobs() {
   nproc 2>/dev/null || echo 2
