@@ -432,9 +432,7 @@ void TerminalDevices::Finish() {
   // No stop or resize may come between the hand-back and its last words.
   sigset_t program_signals, previous;
   sigemptyset(&program_signals);
-  for (int signo : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP}) {
-    sigaddset(&program_signals, signo);
-  }
+  AddProgramSignals(program_signals);
   sigprocmask(SIG_BLOCK, &program_signals, &previous);
   if (TtyTaken()) {
     std::string bytes = restore_;

@@ -114,10 +114,7 @@ void OnTerminate() {
 void InstallAction(int signo, struct sigaction& action) {
   sigemptyset(&action.sa_mask);
   // Handlers of the program's own signals do not interrupt one another.
-  for (int other : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP}) {
-    sigaddset(&action.sa_mask, other);
-  }
-  for (int other : kOtherEndSignals) sigaddset(&action.sa_mask, other);
+  AddProgramSignals(action.sa_mask);
   struct sigaction previous {};
   sigaction(signo, &action, &previous);
   if (!g_installed[signo]) g_previous[signo] = previous;
@@ -145,6 +142,13 @@ bool IgnoredAtStart(int signo) {
 }
 
 }  // namespace
+
+void AddProgramSignals(sigset_t& set) {
+  for (int signo : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP}) {
+    sigaddset(&set, signo);
+  }
+  for (int signo : kOtherEndSignals) sigaddset(&set, signo);
+}
 
 bool InstallTerminalSignals(std::string& error) {
   if (g_wake_pipe[0] >= 0) return true;

@@ -6,9 +6,15 @@
 // or gives the terminal back with the async-signal-safe calls of tty_mode.h.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace quorrand {
+
+// Adds the program's own signals (interrupt, resize, continue, stop and the ending signals) to
+// `set`: what a handler, or the hand-back of the terminal, must not be interrupted by.
+void AddProgramSignals(sigset_t& set);
 
 // Installs the handlers and makes the wake-up pipe. A signal that was ignored when the program
 // started stays ignored. Returns false with one line in `error` when the pipe cannot be made.
