@@ -132,7 +132,6 @@ TEST(Application, MenuStartsOnTheItemChosenLastTime) {
   dev.Type("  ");
   dev.Check([](HeadlessDevices& d) { EXPECT_EQ(AttrRow(d, 3, 29, 30), "37 37"); });
   dev.Key(27);
-  dev.Check([](HeadlessDevices&) {});
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 

@@ -20,38 +20,18 @@
 #include <string>
 
 #include "platform/headless_devices.h"
+#include "support/directory_contents.h"
 #include "support/program_runs.h"
 #include "windows/window_stack.h"
 
 namespace quorrand {
 namespace {
 
+using testing::Contents;
+using testing::ReadAll;
+
 using testing::PassAboutPages;
 using testing::RunQuorrand;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Every entry of `dir` with its content, or for a long one its size and a hash of it.
-std::map<std::string, std::string> Contents(const std::string& dir) {
-  std::map<std::string, std::string> entries;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(d)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string content = ReadAll(dir + "/" + name);
-      entries[name] = content.size() <= 80 ? content
-                                           : std::to_string(content.size()) + " bytes, hash " +
-                                                 std::to_string(std::hash<std::string>{}(content));
-    }
-    closedir(d);
-  }
-  return entries;
-}
 
 // A user's file that the program must leave alone.
 void PutUserFile(const std::string& dir) {

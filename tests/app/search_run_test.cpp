@@ -10,20 +10,16 @@
 #include <string>
 
 #include "platform/headless_devices.h"
+#include "support/directory_contents.h"
 #include "support/program_runs.h"
 
 namespace quorrand {
 namespace {
 
+using testing::ReadAll;
+
 using testing::PassAboutPages;
 using testing::RunQuorrand;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void ScriptOneSearch(HeadlessDevices& dev) {
   PassAboutPages(dev);
