@@ -35,15 +35,6 @@ void ExpectRgb(const TerminalCell& cell, std::uint32_t fg, std::uint32_t bg) {
   EXPECT_EQ(cell.bg, bg) << std::hex << cell.glyph << " " << cell.bg;
 }
 
-void ExpectModesRestored(const VtermTerminal& term) {
-  const termios now = term.Termios(), before = term.InitialTermios();
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_TRUE(std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before.c_cc)));
-}
-
 bool ScreenHas(const VtermTerminal& term, const std::string& text) {
   return term.ScreenText().find(text) != std::string::npos;
 }

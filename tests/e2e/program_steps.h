@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 #include "support/vterm_terminal.h"
@@ -94,6 +98,16 @@ inline ::testing::AssertionResult DismissFound(VtermTerminal& term) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "the found window stays\n" << term.Describe();
+}
+
+// Expects the terminal's modes to be back as they were before the program started.
+inline void ExpectModesRestored(const VtermTerminal& term) {
+  const termios now = term.Termios(), before = term.InitialTermios();
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_cflag, before.c_cflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_TRUE(std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before.c_cc)));
 }
 
 }  // namespace quorrand::testing

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "e2e/program_steps.h"
 #include "support/vterm_terminal.h"
 
 namespace quorrand::testing {
@@ -29,8 +30,6 @@ namespace {
 // Every way out must end at once, without a key: at most this long after it was taken.
 constexpr milliseconds kPromptEnd{2000};
 
-constexpr int kMenuRow = 3;
-constexpr int kStatusRow = 25;
 constexpr const char* kWorkFileName = "quorrand.lbr";
 
 // No core files from the signals that dump one by default, wherever the system puts them.
@@ -61,10 +60,6 @@ LaunchOptions Quorrand() {
   return options;
 }
 
-bool RowHas(const VtermTerminal& term, int row, std::string_view text) {
-  return term.RowText(row).find(text) != std::string::npos;
-}
-
 bool ScreenHas(const VtermTerminal& term, std::string_view text) {
   return term.ScreenText().find(text) != std::string::npos;
 }
@@ -72,18 +67,6 @@ bool ScreenHas(const VtermTerminal& term, std::string_view text) {
 ::testing::AssertionResult Step(bool done, const char* what, const VtermTerminal& term) {
   if (done) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << what << "\n" << term.Describe();
-}
-
-// Dismisses the about pages and waits for the menu.
-::testing::AssertionResult ReachMenu(VtermTerminal& term) {
-  if (!term.WaitForText("Version 2.00")) return Step(false, "no about page", term);
-  term.Send("x");
-  if (!term.WaitForText("Concept:")) return Step(false, "no second about page", term);
-  term.Send("x");
-  return Step(term.WaitFor([&] {
-    return RowHas(term, kMenuRow, "Quit") && term.RowText(kStatusRow).starts_with(" File: NONE");
-  }),
-              "no menu", term);
 }
 
 // From the menu: chooses a file, searches, and waits for the run-time error report.
@@ -178,15 +161,6 @@ void ExpectResetSequences(const std::string& log) {
   const auto [sgr, at] = LastSgr(log);
   EXPECT_TRUE(sgr.empty() || sgr == "0") << "the last colours stay: " << sgr;
   EXPECT_TRUE(at != std::string::npos && at >= frame_end) << "no attribute reset at the end";
-}
-
-void ExpectModesAsBefore(const VtermTerminal& term) {
-  const termios now = term.Termios(), before = term.InitialTermios();
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_TRUE(std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before.c_cc)));
 }
 
 TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
@@ -292,7 +266,7 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     if (*c.last_words != '\0') {
       EXPECT_TRUE(ScreenHas(term, c.last_words)) << term.Describe();
     }
-    ExpectModesAsBefore(term);
+    ExpectModesRestored(term);
   }
 }
 
@@ -347,7 +321,7 @@ TEST(ProgramWaysOut, WithoutAUsableTerminalOneLineSaysWhyAndTheProgramEnds) {
     if (c.stdout_to_file) {
       EXPECT_EQ(ReadAll(out), "");
     }
-    ExpectModesAsBefore(term);
+    ExpectModesRestored(term);
   }
 }
 
