@@ -4,6 +4,7 @@
 #   scripts/test.sh --werror    with warnings as errors
 #   scripts/test.sh --sanitize  under AddressSanitizer and UndefinedBehaviorSanitizer
 #   scripts/test.sh --fuzz      a short run of each fuzz target (clang's libFuzzer)
+#   scripts/test.sh --bench     build the benchmarks (Release) and run them
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
@@ -16,6 +17,7 @@ for arg in "$@"; do
     --werror) werror=ON ;;
     --sanitize) mode=sanitize ;;
     --fuzz) mode=fuzz ;;
+    --bench) mode=bench ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
@@ -53,5 +55,13 @@ case "$mode" in
       }
     done
     echo "fuzzing passed"
+    ;;
+  bench)
+    quorrand_need_packages libbenchmark-dev
+    build="$root/build/bench"
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORRAND_WERROR="$werror" \
+      -DQUORRAND_BENCHMARKS=ON -DQUORRAND_TESTS=OFF >/dev/null
+    cmake --build "$build" -j"$jobs"
+    "$build/bench/quorrand_bench" ${QUORRAND_BENCH_ARGS:-}
     ;;
 esac

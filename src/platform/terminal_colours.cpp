@@ -96,10 +96,19 @@ std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink) {
         out += ';' + std::to_string(40 + kAnsi[bg]);
       }
       break;
-    case ColourDepth::kPalette256:
-      out += ";38;5;" + std::to_string(NearestPaletteIndex(VgaColour(fg)));
-      out += ";48;5;" + std::to_string(NearestPaletteIndex(VgaColour(bg)));
+    case ColourDepth::kPalette256: {
+      // The sixteen colours' entries, worked out once: every cell drawn needs two of them.
+      static const std::array<int, 16> kNearest = [] {
+        std::array<int, 16> nearest{};
+        for (int colour = 0; colour < 16; ++colour) {
+          nearest[static_cast<std::size_t>(colour)] = NearestPaletteIndex(VgaColour(colour));
+        }
+        return nearest;
+      }();
+      out += ";38;5;" + std::to_string(kNearest[static_cast<std::size_t>(fg & 15)]);
+      out += ";48;5;" + std::to_string(kNearest[static_cast<std::size_t>(bg & 15)]);
       break;
+    }
     case ColourDepth::kTrueColour:
       AppendRgb(out, ";38;2;", VgaColour(fg));
       AppendRgb(out, ";48;2;", VgaColour(bg));

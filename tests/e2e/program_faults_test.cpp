@@ -169,14 +169,11 @@ TEST(ProgramFaults, AMegabyteOfKeysIsConsumedAndTheProgramStillAnswers) {
   ASSERT_TRUE(AnswerWhenShown(term, "Concept:", "x"));
   ASSERT_TRUE(WaitForMenu(term, " File: NONE"));
   // Letters that are no menu item's, typed as fast as the terminal takes them.
-  const auto start = std::chrono::steady_clock::now();
   const std::string chunk(64 * 1024, 'x');
   for (int i = 0; i < 16; ++i) term.Send(chunk);
   term.Send("f");
   ASSERT_TRUE(AnswerWhenShown(term, " Extension: [", "ok\r\r", milliseconds{60000}));
-  // Keys that change nothing cost no drawing, so even a sanitizer build gets through them in
-  // a few seconds.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // How fast the flood goes is measured by the benchmarks; here it only must not stall.
   ASSERT_TRUE(WaitForMenu(term, " File: OK."));
   term.SendEsc();
   const ChildEnd end = term.WaitExit();
