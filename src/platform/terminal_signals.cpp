@@ -24,13 +24,10 @@ std::terminate_handler g_previous_terminate = nullptr;  // the terminate handler
 // The other signals whose default action ends the process without a core dump, and that
 // nothing in the program uses: sent by hand, by a timer or a CPU limit, they end it as SIGTERM
 // does. (SIGXFSZ is ignored by the file module; SIGPROF is left to profilers.)
-constexpr std::array<int, 6> kOtherEndSignals = {SIGUSR1, SIGUSR2,   SIGALRM,
-                                                 SIGPIPE, SIGVTALRM, SIGXCPU};
+constexpr std::array<int, 8> kOtherEndSignals = {SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,
+                                                 SIGVTALRM, SIGXCPU, SIGPWR,  SIGSTKFLT};
 
-// Every signal that is handled, and what it had before.
-constexpr std::array<int, 18> kSignals = {SIGINT,  SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,   SIGQUIT,
-                                          SIGHUP,  SIGSEGV,  SIGBUS,  SIGFPE,  SIGABRT,   SIGILL,
-                                          SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE, SIGVTALRM, SIGXCPU};
+// What each signal had before ours.
 struct sigaction g_previous[NSIG];  // the action of each signal before ours
 bool g_installed[NSIG];             // our handler is installed for the signal
 
@@ -160,20 +157,13 @@ bool InstallTerminalSignals(std::string& error) {
   g_interrupts.store(0);
   g_repaint.store(0);
   // Started with job control or hang-ups ignored (nohup, a background job): keep it so.
-  for (int signo : {SIGINT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-                    SIGVTALRM, SIGXCPU}) {
-    if (IgnoredAtStart(signo)) continue;
-    switch (signo) {
-      case SIGINT:
-        InstallHandler(signo, OnInterrupt);
-        break;
-      case SIGTSTP:
-        InstallHandler(signo, OnStop);
-        break;
-      default:
-        InstallHandler(signo, OnEnd);
-        break;
-    }
+  if (!IgnoredAtStart(SIGINT)) InstallHandler(SIGINT, OnInterrupt);
+  if (!IgnoredAtStart(SIGTSTP)) InstallHandler(SIGTSTP, OnStop);
+  for (int signo : {SIGTERM, SIGQUIT, SIGHUP}) {
+    if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
+  }
+  for (int signo : kOtherEndSignals) {
+    if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
   }
   InstallHandler(SIGWINCH, OnResize);
   InstallHandler(SIGCONT, OnContinue);
@@ -186,7 +176,7 @@ void RemoveTerminalSignals() {
   if (g_wake_pipe[0] < 0) return;
   std::set_terminate(g_previous_terminate);
   g_previous_terminate = nullptr;
-  for (int signo : kSignals) {
+  for (int signo = 1; signo < NSIG; ++signo) {
     if (!g_installed[signo]) continue;
     sigaction(signo, &g_previous[signo], nullptr);
     g_installed[signo] = false;

@@ -451,6 +451,7 @@ TEST(TerminalDevices, EndingSignalsAndCrashesGiveTheTerminalBack) {
       {SIGTERM, true, true},
       {SIGQUIT, true, true},
       {SIGHUP, false, true},
+      {SIGPWR, true, true},
       {SIGABRT, true, true},
   };
   for (const Case& c : cases) {
