@@ -23,7 +23,8 @@ std::terminate_handler g_previous_terminate = nullptr;  // the terminate handler
 
 // The other signals whose default action ends the process without a core dump, and that
 // nothing in the program uses: sent by hand, by a timer or a CPU limit, they end it as SIGTERM
-// does. (SIGXFSZ is ignored by the file module; SIGPROF is left to profilers.)
+// does, and so do the real-time signals. (SIGXFSZ is ignored by the file module; SIGPROF is
+// left to profilers.)
 constexpr std::array<int, 8> kOtherEndSignals = {SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,
                                                  SIGVTALRM, SIGXCPU, SIGPWR,  SIGSTKFLT};
 
@@ -145,6 +146,7 @@ void AddProgramSignals(sigset_t& set) {
     sigaddset(&set, signo);
   }
   for (int signo : kOtherEndSignals) sigaddset(&set, signo);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&set, signo);
 }
 
 bool InstallTerminalSignals(std::string& error) {
@@ -163,6 +165,10 @@ bool InstallTerminalSignals(std::string& error) {
     if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
   }
   for (int signo : kOtherEndSignals) {
+    if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
+  }
+  // The real-time signals end a process by default too; nothing in the program uses them.
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
     if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
   }
   InstallHandler(SIGWINCH, OnResize);

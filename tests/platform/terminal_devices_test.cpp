@@ -452,6 +452,7 @@ TEST(TerminalDevices, EndingSignalsAndCrashesGiveTheTerminalBack) {
       {SIGQUIT, true, true},
       {SIGHUP, false, true},
       {SIGPWR, true, true},
+      {SIGRTMIN + 1, true, true},
       {SIGABRT, true, true},
   };
   for (const Case& c : cases) {
