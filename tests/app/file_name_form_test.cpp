@@ -53,8 +53,6 @@ TEST(FileNameForm, LayoutCursorAndColours) {
   PassAboutPages(dev);
   dev.Type("f");
   dev.Check([](HeadlessDevices& d) {
-    EXPECT_EQ(testing::Rows(d, 7, 12).substr(0, 0), "");
-    EXPECT_EQ(d.Row(8).substr(0, 0), "");
     const std::string row8 = d.Row(8);
     EXPECT_NE(row8.find("║ File Name: [        ]"), std::string::npos);
     EXPECT_NE(d.Row(9).find("║ Extension: [   ]"), std::string::npos);
