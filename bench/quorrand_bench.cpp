@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/quorrand_main.h"
-#include "platform/headless_devices.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal_renderer.h"
+#include "platform/headless/headless_devices.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_renderer.h"
 
 namespace quorrand {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/termination.h"
 #include "platform/video.h"
 #include "windows/screen_cells.h"

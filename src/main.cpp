@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/quorrand_main.h"
-#include "platform/terminal_devices.h"
+#include "platform/terminal/terminal_devices.h"
 
 int main() {
   std::string error;

@@ -1,7 +1,8 @@
 // The devices behind the platform layer: a display that presents the cell grid, a keyboard,
-// a clock, the speaker, and the directory that relative file names live in. Two sets exist:
-// the user's terminal (terminal_devices.h) and an in-memory one for tests (headless_devices.h).
-// The program picks one in one place at start-up (main.cpp); tests pick the headless one.
+// a clock, the speaker, and the directory that relative file names live in. Each set is a
+// library of its own below this folder: the user's terminal (terminal/terminal_devices.h) and
+// an in-memory one (headless/headless_devices.h). The program picks one in one place at
+// start-up (main.cpp); tests pick the headless one.
 #pragma once
 
 #include <chrono>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "support/program_runs.h"
 #include "support/screen_text.h"
 #include "windows/window_stack.h"

@@ -11,7 +11,7 @@
 #include "app/application.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/video.h"
 #include "support/program_runs.h"
 #include "windows/screen_cells.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "support/directory_contents.h"
 #include "support/program_runs.h"
 

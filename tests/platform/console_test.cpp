@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/termination.h"
 #include "platform/video.h"
 #include "support/screen_text.h"

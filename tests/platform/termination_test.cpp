@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "support/screen_text.h"
 
 namespace quorrand {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 
 namespace quorrand::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "support/screen_text.h"
 #include "util/termination_screens.h"
 #include "util/util_run.h"

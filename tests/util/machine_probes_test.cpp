@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/video.h"
 #include "util/util_run.h"
 

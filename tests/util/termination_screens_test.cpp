@@ -8,7 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
 #include "support/screen_text.h"

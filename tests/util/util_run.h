@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/termination.h"
 #include "util/termination_screens.h"
 

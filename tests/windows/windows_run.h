@@ -6,7 +6,7 @@
 #include <functional>
 #include <ostream>
 
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/pc_types.h"
 #include "platform/termination.h"
 #include "platform/video.h"

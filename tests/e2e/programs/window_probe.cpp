@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/terminal_devices.h"
+#include "platform/terminal/terminal_devices.h"
 #include "platform/termination.h"
 #include "windows/screen_cells.h"
 #include "windows/window_stack.h"

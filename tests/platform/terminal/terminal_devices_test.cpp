@@ -1,6 +1,6 @@
 // The terminal devices on a pseudo-terminal inside the test process: what they refuse, the
 // modes they set and give back, keys, breaks, resizes and the last words.
-#include "platform/terminal_devices.h"
+#include "platform/terminal/terminal_devices.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/pc_types.h"
-#include "platform/terminal_colours.h"
-#include "platform/terminal_glyphs.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_glyphs.h"
 #include "platform/video.h"
 
 namespace quorrand {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/terminal_glyphs.h"
-#include "platform/terminal_renderer.h"
+#include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_renderer.h"
 
 namespace quorrand {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_devices.h"
+#include "platform/terminal/terminal_devices.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -17,13 +17,13 @@
 #include <deque>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/speaker.h"
-#include "platform/terminal_profile.h"
-#include "platform/terminal_renderer.h"
-#include "platform/terminal_signals.h"
-#include "platform/terminfo_entry.h"
-#include "platform/tty_mode.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/speaker.h"
+#include "platform/terminal/terminal_profile.h"
+#include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminfo_entry.h"
+#include "platform/terminal/tty_mode.h"
 
 namespace quorrand {
 namespace {

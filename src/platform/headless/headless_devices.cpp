@@ -1,4 +1,4 @@
-#include "platform/headless_devices.h"
+#include "platform/headless/headless_devices.h"
 
 #include <fcntl.h>
 #include <unistd.h>

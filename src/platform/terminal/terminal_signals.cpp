@@ -1,4 +1,4 @@
-#include "platform/terminal_signals.h"
+#include "platform/terminal/terminal_signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "platform/text_file.h"
-#include "platform/tty_mode.h"
+#include "platform/terminal/tty_mode.h"
 
 namespace quorrand {
 namespace {

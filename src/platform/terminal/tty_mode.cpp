@@ -1,4 +1,4 @@
-#include "platform/tty_mode.h"
+#include "platform/terminal/tty_mode.h"
 
 #include <errno.h>
 #include <poll.h>
