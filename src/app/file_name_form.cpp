@@ -4,6 +4,7 @@
 
 #include "app/information_windows.h"
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 #include "platform/text_file.h"
 #include "windows/screen_cells.h"
 #include "windows/window_stack.h"
@@ -16,8 +17,8 @@ namespace {
 constexpr char kEmptyMark = '@';
 // Console column of the first position of either field.
 constexpr int kFirstColumn = 14;
-// Scan code of the W key: Alt+W opens the hidden message from either field.
-constexpr std::uint8_t kSecretKey = 17;
+// Alt+W opens the hidden message from either field.
+constexpr std::uint8_t kSecretKey = kScanAltW;
 
 // One field of the form while it is edited.
 template <std::size_t N>
@@ -27,7 +28,9 @@ struct Field {
   int column = kFirstColumn;      // cursor column in the console window
 };
 
-void WriteAtCursor(char ch) { FileWrite(ConsoleOut, ch); }
+void WriteAtCursor(char ch) {
+  FileWrite(ConsoleOut, ch);
+}
 
 // Edits `field` on console row `row` until Enter; `poem_key` is the scan code that opens the
 // poem from this field.
@@ -46,9 +49,9 @@ void EditField(Field<N>& field, int row, std::uint8_t poem_key) {
       } else if (scan == kSecretKey) {
         SecretWindow();
       }
-    } else if (code == 13) {
+    } else if (code == kKeyEnter) {
       return;
-    } else if (code == 8) {
+    } else if (code == kKeyBackspace) {
       if (field.count == 0) continue;
       // On a full field the cursor stands on the closing bracket, which must stay.
       if (field.count < size) WriteAtCursor(' ');
@@ -92,8 +95,8 @@ void FileNameForm(std::string& selected_file) {
     Field<3> extension;
     name.positions.fill(kEmptyMark);
     extension.positions.fill(kEmptyMark);
-    EditField(name, 1, 25);
-    EditField(extension, 2, 19);
+    EditField(name, 1, kScanAltP);
+    EditField(extension, 2, kScanAltR);
 
     valid = AppendField(name, selected_file);
     selected_file += '.';

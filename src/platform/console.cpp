@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/pc_keys.h"
 #include "platform/program_load.h"
 #include "platform/termination.h"
 #include "platform/video.h"
@@ -15,20 +16,24 @@ namespace {
 // The console's own state; screen coordinates from 1.
 struct ConsoleState {
   int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;  // the console window
-  int column = 1, row = 1;          // cursor, relative to the window
-  bool break_check = true;          // Ctrl-C ends the program while on
-  std::uint16_t mode = 3;           // text mode at start (+256 for more than 25 rows)
-  bool scan_held = false;           // ConsoleWaitKey returned 0 and holds `held_scan`
+  int column = 1, row = 1;  // cursor, relative to the window
+  bool break_check = true;  // Ctrl-C ends the program while on
+  std::uint16_t mode = 3;   // text mode at start (+256 for more than 25 rows)
+  bool scan_held = false;   // ConsoleWaitKey returned 0 and holds `held_scan`
   std::uint8_t held_scan = 0;
-  bool direct_scan_held = false;    // the same for direct console input
+  bool direct_scan_held = false;  // the same for direct console input
   std::uint8_t direct_held_scan = 0;
-  std::deque<KeyStroke> type_ahead; // keys taken from the device before they were asked for
+  std::deque<KeyStroke> type_ahead;  // keys taken from the device before they were asked for
 };
 
 ConsoleState g_console;
 
-int Width() { return g_console.right - g_console.left + 1; }
-int Height() { return g_console.bottom - g_console.top + 1; }
+int Width() {
+  return g_console.right - g_console.left + 1;
+}
+int Height() {
+  return g_console.bottom - g_console.top + 1;
+}
 
 // The hardware cursor follows the console cursor.
 void SyncCursor() {
@@ -85,7 +90,7 @@ void CheckBreak() {
   if (!g_console.break_check) return;
   TakeWaitingKeys();
   for (const KeyStroke& key : g_console.type_ahead) {
-    if (key.ch == 3) {
+    if (key.ch == kKeyCtrlC) {
       g_console.type_ahead.clear();
       OperatorBreak();
     }
@@ -141,8 +146,12 @@ void ConsoleGoto(int column, int row) {
   SyncCursor();
 }
 
-int ConsoleColumn() { return g_console.column; }
-int ConsoleRow() { return g_console.row; }
+int ConsoleColumn() {
+  return g_console.column;
+}
+int ConsoleRow() {
+  return g_console.row;
+}
 
 void ConsoleForeground(int colour) {
   ConsoleAttr = static_cast<ScreenAttr>((ConsoleAttr & 0x70) | (colour & 0x0F));
@@ -198,7 +207,7 @@ std::uint8_t ConsoleWaitKey() {
     ConsolePresent();
     if (!CurrentDevices().WaitKey(key)) OperatorBreak();
   }
-  if (key.ch == 3 && g_console.break_check) OperatorBreak();
+  if (key.ch == kKeyCtrlC && g_console.break_check) OperatorBreak();
   if (key.ch == 0) {
     g_console.scan_held = true;
     g_console.held_scan = key.scan;
@@ -228,10 +237,16 @@ bool ConsoleReadNoWait(std::uint8_t& ch) {
   return true;
 }
 
-void ConsoleBreakCheck(bool on) { g_console.break_check = on; }
-bool ConsoleBreakCheckOn() { return g_console.break_check; }
+void ConsoleBreakCheck(bool on) {
+  g_console.break_check = on;
+}
+bool ConsoleBreakCheckOn() {
+  return g_console.break_check;
+}
 
-std::uint16_t ConsoleMode() { return g_console.mode; }
+std::uint16_t ConsoleMode() {
+  return g_console.mode;
+}
 
 void PauseMicroseconds(unsigned microseconds) {
   CheckOperatorBreak();
@@ -240,11 +255,19 @@ void PauseMicroseconds(unsigned microseconds) {
   CheckOperatorBreak();
 }
 
-void Pause(unsigned milliseconds) { PauseMicroseconds(milliseconds * 1000u); }
+void Pause(unsigned milliseconds) {
+  PauseMicroseconds(milliseconds * 1000u);
+}
 
-void ToneOn(unsigned hertz) { CurrentDevices().Tone(hertz); }
-void ToneOff() { CurrentDevices().Tone(0); }
+void ToneOn(unsigned hertz) {
+  CurrentDevices().Tone(hertz);
+}
+void ToneOff() {
+  CurrentDevices().Tone(0);
+}
 
-void ConsolePresent() { CurrentDevices().Present(Video()); }
+void ConsolePresent() {
+  CurrentDevices().Present(Video());
+}
 
 }  // namespace quorrand

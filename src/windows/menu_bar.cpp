@@ -3,19 +3,12 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/pc_keys.h"
 #include "windows/screen_cells.h"
 
 namespace quorrand {
 
 namespace {
-
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanDown = 80;
 
 // The text of item `item`; an item number outside 1..15 has none, so that a record that
 // breaks its own limits reads nothing outside itself.
@@ -128,8 +121,8 @@ void RunMenuBar(MenuBar& bar) {
       if (chosen) return;
     }
 
-    if (MenuKeyChar == kEnter) return;
-    if (MenuKeyChar == kEsc) {
+    if (MenuKeyChar == kKeyEnter) return;
+    if (MenuKeyChar == kKeyEsc) {
       bar.Selection = 0;
       MenuAccepted = false;
       return;

@@ -44,10 +44,10 @@ TEST(Application, TypicalRun) {
   dev.Check([](HeadlessDevices& d) {
     EXPECT_EQ(Rows(d, 6, 8), Repeat(kShade, 16) + "╓" + Repeat("─", 17) + "QUORRAND" +
                                  Repeat("─", 18) + "╖" + Repeat(kShade, 19) + "\n" +
-                                 Repeat(kShade, 16) + "║" + std::string(15, ' ') +
-                                 "Version 2.00" + std::string(16, ' ') + "║" +
-                                 Repeat(kShade, 19) + "\n" + Repeat(kShade, 16) + "║" +
-                                 std::string(43, ' ') + "║" + Repeat(kShade, 19) + "\n");
+                                 Repeat(kShade, 16) + "║" + std::string(15, ' ') + "Version 2.00" +
+                                 std::string(16, ' ') + "║" + Repeat(kShade, 19) + "\n" +
+                                 Repeat(kShade, 16) + "║" + std::string(43, ' ') + "║" +
+                                 Repeat(kShade, 19) + "\n");
     EXPECT_NE(d.Row(21).find("Press Any Key to Continue"), std::string::npos);
     EXPECT_EQ(d.AttrAt(21, 30), 0x4F);
   });
@@ -55,7 +55,7 @@ TEST(Application, TypicalRun) {
   dev.Check([](HeadlessDevices& d) {
     EXPECT_EQ(d.ScreenText(), MainScreen("NONE"));
     EXPECT_EQ(AttrRow(d, 3, 8, 13), "17 37 37 37 37 17");  // the bar on File
-    EXPECT_EQ(AttrRow(d, 3, 18, 19), "1F 17");            // hot letter of Search
+    EXPECT_EQ(AttrRow(d, 3, 18, 19), "1F 17");             // hot letter of Search
     EXPECT_EQ(AttrRow(d, 25, 1, 3), "70 70 70");
   });
   dev.Type("f");
@@ -71,7 +71,7 @@ TEST(Application, TypicalRun) {
   });
   dev.Type("x");
   dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("README.TXT")); });
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   dev.Advance(std::chrono::seconds(0));
 
   EXPECT_EQ(RunQuorrand(dev), 0);
@@ -93,7 +93,7 @@ TEST(Application, ActiveTimeComesFromTheStartStamp) {
   dev.clock.second = 0;
   PassAboutPages(dev);
   dev.Check([](HeadlessDevices& d) { d.Advance(std::chrono::seconds(3725)); });
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
   EXPECT_EQ(dev.Row(2).substr(0, 47), "Quorrand was active for 1 hour,  2 min,  5 sec.");
 }
@@ -103,16 +103,18 @@ TEST(Application, EveryWayOutOfTheMenuEndsNormally) {
     const char* name;
     std::function<void(HeadlessDevices&)> keys;
   } cases[] = {
-      {"Esc", [](HeadlessDevices& d) { d.Key(27); }},
+      {"Esc", [](HeadlessDevices& d) { d.Key(kKeyEsc); }},
       {"Q", [](HeadlessDevices& d) { d.Type("q"); }},
-      {"Enter on Quit", [](HeadlessDevices& d) {
-         d.Extended(79);
+      {"Enter on Quit",
+       [](HeadlessDevices& d) {
+         d.Extended(kScanEnd);
          d.Type("\r");
        }},
       // Page Down's scan code 81 is the letter Q, which the menu reads after the key prompt.
-      {"Page Down on the select-first prompt", [](HeadlessDevices& d) {
+      {"Page Down on the select-first prompt",
+       [](HeadlessDevices& d) {
          d.Type("s");
-         d.Extended(81);
+         d.Extended(kScanPgDn);
        }},
   };
   for (const Case& c : cases) {
@@ -128,10 +130,10 @@ TEST(Application, EveryWayOutOfTheMenuEndsNormally) {
 TEST(Application, MenuStartsOnTheItemChosenLastTime) {
   HeadlessDevices dev;
   PassAboutPages(dev);
-  dev.Type("c");   // Credits: the about pages again
+  dev.Type("c");  // Credits: the about pages again
   dev.Type("  ");
   dev.Check([](HeadlessDevices& d) { EXPECT_EQ(AttrRow(d, 3, 29, 30), "37 37"); });
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
@@ -148,22 +150,22 @@ TEST(Application, SearchWithoutAFileBeepsAndShowsTheNotice) {
       if (e.kind == Kind::Tone || e.value >= 100000) tones.push_back(e);
     }
     EXPECT_EQ(tones, (std::vector<HeadlessDevices::Event>{{Kind::Tone, 400},
-                                                           {Kind::Pause, 150000},
-                                                           {Kind::Tone, 300},
-                                                           {Kind::Pause, 100000},
-                                                           {Kind::Tone, 0}}));
+                                                          {Kind::Pause, 150000},
+                                                          {Kind::Tone, 300},
+                                                          {Kind::Pause, 100000},
+                                                          {Kind::Tone, 0}}));
   });
   dev.Type("x");
   dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("NONE")); });
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
 TEST(Application, AnExtendedKeyOnAboutPageOneDismissesBothPages) {
   HeadlessDevices dev;
-  dev.Extended(72);  // its scan code is read as page 2's key
+  dev.Extended(kScanUp);  // its scan code is read as page 2's key
   dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("NONE")); });
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
@@ -177,7 +179,7 @@ TEST(Application, TwentySearchRunsLeaveNothingBehind) {
     dev.Check([](HeadlessDevices& d) { EXPECT_FALSE(WorkFileExists(d)); });
     dev.Type("x");
   }
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
   EXPECT_EQ(dev.KeysLeft(), 0u);
   EXPECT_FALSE(WorkFileExists(dev));

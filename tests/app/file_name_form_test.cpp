@@ -41,7 +41,7 @@ TEST(FileNameForm, EntryRules) {
     PassAboutPages(dev);
     dev.Type("f");
     dev.Type(c.keys);
-    dev.Key(27);
+    dev.Key(kKeyEsc);
     EXPECT_EQ(RunQuorrand(dev), 0) << c.name;
     EXPECT_EQ(dev.KeysLeft(), 0u) << c.name;
     EXPECT_EQ(SelectedFile, c.selected) << c.name;
@@ -62,14 +62,14 @@ TEST(FileNameForm, LayoutCursorAndColours) {
   });
   dev.Type("abcdefgh");
   dev.Check([](HeadlessDevices& d) {
-    EXPECT_EQ(d.Shown().cursor_col, 47);  // on the closing bracket
+    EXPECT_EQ(d.Shown().cursor_col, 47);        // on the closing bracket
     EXPECT_EQ(AttrRow(d, 8, 38, 39), "1F 17");  // typed characters light grey on blue
   });
   dev.Type("\rtxt\r");
   dev.Check([](HeadlessDevices& d) {
     EXPECT_TRUE(d.Shown().cursor_shape & 0x2000);  // hidden again in the menu
   });
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
@@ -79,20 +79,20 @@ TEST(FileNameForm, SpecialKeysByField) {
     std::function<void(HeadlessDevices&)> before;  // keys in the name field
     const char* title;                             // the window that must show, or ""
   } cases[] = {
-      {"Alt+P in the name field opens the poem", [](HeadlessDevices& d) { d.Extended(25); },
+      {"Alt+P in the name field opens the poem", [](HeadlessDevices& d) { d.Extended(kScanAltP); },
        "Poetry Window!"},
-      {"Alt+W in the name field opens the secret", [](HeadlessDevices& d) { d.Extended(17); },
-       "SECRET WINDOW!"},
+      {"Alt+W in the name field opens the secret",
+       [](HeadlessDevices& d) { d.Extended(kScanAltW); }, "SECRET WINDOW!"},
       {"Alt+W in the extension field opens the secret",
        [](HeadlessDevices& d) {
          d.Type("a\r");
-         d.Extended(17);
+         d.Extended(kScanAltW);
        },
        "SECRET WINDOW!"},
       {"Alt+R in the extension field opens the poem",
        [](HeadlessDevices& d) {
          d.Type("a\r");
-         d.Extended(19);
+         d.Extended(kScanAltR);
        },
        "Poetry Window!"},
   };
@@ -112,7 +112,7 @@ TEST(FileNameForm, SpecialKeysByField) {
       EXPECT_FALSE(d.Shown().cursor_shape & 0x2000) << name;
     });
     dev.Type("\r\rq\r\r");
-    dev.Key(27);
+    dev.Key(kKeyEsc);
     EXPECT_EQ(RunQuorrand(dev), 0) << c.name;
   }
 }
@@ -121,11 +121,11 @@ TEST(FileNameForm, WrongFieldSpecialKeysDoNothing) {
   HeadlessDevices dev;
   PassAboutPages(dev);
   dev.Type("f");
-  dev.Extended(19);  // Alt+R in the name field
+  dev.Extended(kScanAltR);  // Alt+R in the name field
   dev.Type("a\r");
-  dev.Extended(25);  // Alt+P in the extension field
+  dev.Extended(kScanAltP);  // Alt+P in the extension field
   dev.Type("b\r");
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
   EXPECT_EQ(dev.KeysLeft(), 0u);
   EXPECT_EQ(SelectedFile, "a.b");
@@ -139,13 +139,13 @@ TEST(FileNameForm, AfterThePoemTypedTextIsInTheWindowColourAndAnArrowTypesItsSca
   PassAboutPages(dev);
   dev.Type("f");
   dev.Type("a");
-  dev.Extended(25);
-  dev.Extended(75);  // dismisses the poem; scan code 75 is then typed: K
+  dev.Extended(kScanAltP);
+  dev.Extended(kScanLeft);  // dismisses the poem; scan code 75 is then typed: K
   dev.Check([](HeadlessDevices& d) {
     EXPECT_EQ(AttrRow(d, 8, 39, 40), "17 1F");  // before the poem light grey, after it white
   });
   dev.Type("\r\r");
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
   EXPECT_EQ(SelectedFile, "aK.");
 }

@@ -56,7 +56,7 @@ class StreamDevices : public HeadlessDevices {
       key = step.key;
       return true;
     }
-    static constexpr std::uint8_t kSupply[] = {'q', 27, 'q', '\r'};
+    static constexpr std::uint8_t kSupply[] = {'q', kKeyEsc, 'q', '\r'};
     if (supplied >= kSupplyLimit) {
       throw ScriptExhausted("the program does not end on the keys that end it from any state");
     }
@@ -133,9 +133,11 @@ struct ObservedRuns {
 // Keys the program acts on somewhere, so that random streams reach the form, the search and
 // the special windows, not only the menu.
 const KeyStroke kActiveKeys[] = {
-    {'f', 0}, {'s', 0}, {'c', 0}, {'q', 0}, {'F', 0}, {'S', 0}, {'\r', 0},
-    {27, 0},  {8, 0},   {' ', 0}, {'a', 0}, {3, 0},   {0, 75},  {0, 77},
-    {0, 71},  {0, 79},  {0, 80},  {0, 81},  {0, 25},  {0, 19},  {0, 17},
+    {'f', 0},       {'s', 0},       {'c', 0},       {'q', 0},           {'F', 0},
+    {'S', 0},       {'\r', 0},      {kKeyEsc, 0},   {kKeyBackspace, 0}, {' ', 0},
+    {'a', 0},       {kKeyCtrlC, 0}, {0, kScanLeft}, {0, kScanRight},    {0, kScanHome},
+    {0, kScanEnd},  {0, kScanDown}, {0, kScanPgDn}, {0, kScanAltP},     {0, kScanAltR},
+    {0, kScanAltW},
 };
 
 // Up to 200 random steps: any character 0..255, extended keys with any scan code, keys the
@@ -223,7 +225,8 @@ TEST(Robustness, AMegabyteOfMenuKeysLeavesTheMenuWorking) {
   StreamDevices dev;
   dev.AddText("  ");
   // Keys that move the bar or do nothing, a megabyte of codes in all.
-  const KeyStroke moves[] = {{0, 75}, {0, 77}, {0, 71}, {0, 79}, {'x', 0}, {'7', 0}, {0, 72}};
+  const KeyStroke moves[] = {{0, kScanLeft}, {0, kScanRight}, {0, kScanHome}, {0, kScanEnd},
+                             {'x', 0},       {'7', 0},        {0, kScanUp}};
   for (std::size_t codes = 0; codes < kMegabyte;) {
     const KeyStroke key = moves[codes % std::size(moves)];
     dev.Add(Kind::Key, key);

@@ -42,7 +42,7 @@ TEST(SearchRun, ShowsBothWindowsWhileTheWorkFileIsChurned) {
   } dev;
   ScriptOneSearch(dev);
   dev.Type("x");
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
   EXPECT_NE(dev.seen_before_found.find("Plug for Beerware"), std::string::npos);
   EXPECT_NE(dev.seen_before_found.find("of our work by sending us beer.  Thank you."),
@@ -66,7 +66,7 @@ TEST(SearchRun, AUsersOwnFileAndALinkOfThatNameSurvive) {
       EXPECT_NE(d.ScreenText().find("I FOUND IT!!!"), std::string::npos);
     });
     dev.Type("x");
-    dev.Key(27);
+    dev.Key(kKeyEsc);
     EXPECT_EQ(RunQuorrand(dev), 0) << link;
     EXPECT_EQ(ReadAll(victim), "precious");
     struct stat info;
@@ -84,7 +84,7 @@ TEST(SearchRun, ADirectoryOfThatNameSurvives) {
   ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
   ScriptOneSearch(dev);
   dev.Type("x");
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
   struct stat info;
   ASSERT_EQ(lstat(work.c_str(), &info), 0);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/pc_keys.h"
 #include "support/vterm_terminal.h"
 
 namespace quorrand::testing {
@@ -18,6 +19,11 @@ namespace {
 // the shadow two columns wide on the right, the status row at the bottom.
 constexpr int kFrameTop = 7, kFrameLeft = 25, kFrameBottom = 12, kFrameRight = 52;
 constexpr int kStatusRow = 25;
+
+// How the probe shows an extended key: its two codes.
+std::string Extended(std::uint8_t scan) {
+  return "0 " + std::to_string(scan);
+}
 
 LaunchOptions Probe() {
   LaunchOptions options;
@@ -212,14 +218,14 @@ TEST(TerminalDevices, KeysArriveAsPcCodesAndQuitRestoresTheTerminal) {
     std::string codes;
   };
   const Case cases[] = {
-      {"Up, CSI form", "\x1b[A", "0 72"},
-      {"Up, keypad-transmit form", "\x1bOA", "0 72"},
-      {"Alt+P sent as Esc p", "\x1bp", "0 25"},
-      {"lone Esc", "\x1b", "27"},
-      {"F1", "\x1bOP", "0 59"},
+      {"Up, CSI form", "\x1b[A", Extended(kScanUp)},
+      {"Up, keypad-transmit form", "\x1bOA", Extended(kScanUp)},
+      {"Alt+P sent as Esc p", "\x1bp", Extended(kScanAltP)},
+      {"lone Esc", "\x1b", std::to_string(kKeyEsc)},
+      {"F1", "\x1bOP", Extended(kScanF1)},
       {"letter", "a", "97"},
-      {"Enter", "\r", "13"},
-      {"Backspace as DEL", "\x7f", "8"},
+      {"Enter", "\r", std::to_string(kKeyEnter)},
+      {"Backspace as DEL", "\x7f", std::to_string(kKeyBackspace)},
       {"e acute in UTF-8", "\xc3\xa9", "130"},
   };
   std::string expected = "KEY";

@@ -125,7 +125,7 @@ TEST(Console, ClearFillsTheWindowAndHomesTheCursor) {
 
 TEST(Console, ExtendedKeyScanCodeGoesToTheNextCallerWhoeverItIs) {
   HeadlessDevices dev;
-  dev.Extended(72);
+  dev.Extended(kScanUp);
   dev.Type("a");
   std::vector<int> codes;
   RunBody(dev, [&] {
@@ -135,15 +135,15 @@ TEST(Console, ExtendedKeyScanCodeGoesToTheNextCallerWhoeverItIs) {
     codes.push_back(second_reader());
     codes.push_back(first_reader());
   });
-  EXPECT_EQ(codes, (std::vector<int>{0, 72, 'a'}));
+  EXPECT_EQ(codes, (std::vector<int>{0, kScanUp, 'a'}));
   EXPECT_EQ(dev.screens_at_waits.size(), 2u);  // the scan code came without a wait
 }
 
 TEST(Console, DirectInputDrainsTypeAheadButLeavesTheHeldScanCode) {
   HeadlessDevices dev;
-  dev.Extended(81);
+  dev.Extended(kScanPgDn);
   dev.TypeAhead("xy");
-  dev.ExtendedAhead(59);
+  dev.ExtendedAhead(kScanF1);
   dev.Type("z");
   std::vector<int> drained;
   int held = -1, next = -1;
@@ -161,12 +161,13 @@ TEST(Console, DirectInputDrainsTypeAheadButLeavesTheHeldScanCode) {
 
 TEST(Console, CtrlCEndsTheProgramWhileTheBreakCheckIsOn) {
   HeadlessDevices dev;
-  dev.Key(3);
+  dev.Key(kKeyCtrlC);
   bool after = false;
-  EXPECT_EQ(RunBody(dev, [&] {
-              ConsoleWaitKey();
-              after = true;
-            }),
+  EXPECT_EQ(RunBody(dev,
+                    [&] {
+                      ConsoleWaitKey();
+                      after = true;
+                    }),
             255);
   EXPECT_FALSE(after);
   EXPECT_TRUE(FaultAddress.IsNil());
@@ -174,12 +175,13 @@ TEST(Console, CtrlCEndsTheProgramWhileTheBreakCheckIsOn) {
 
 TEST(Console, CtrlCArrivesAsCharacter3WhileTheBreakCheckIsOff) {
   HeadlessDevices dev;
-  dev.Key(3);
+  dev.Key(kKeyCtrlC);
   int key = -1;
-  EXPECT_EQ(RunBody(dev, [&] {
-              ConsoleBreakCheck(false);
-              key = ConsoleWaitKey();
-            }),
+  EXPECT_EQ(RunBody(dev,
+                    [&] {
+                      ConsoleBreakCheck(false);
+                      key = ConsoleWaitKey();
+                    }),
             0);
   EXPECT_EQ(key, 3);
 }
@@ -188,10 +190,11 @@ TEST(Console, TypedAheadCtrlCEndsTheProgramAtTheNextConsoleOperation) {
   HeadlessDevices dev;
   dev.TypeAhead("\x03");
   bool after = false;
-  EXPECT_EQ(RunBody(dev, [&] {
-              ConsoleWriteChar('a');
-              after = true;
-            }),
+  EXPECT_EQ(RunBody(dev,
+                    [&] {
+                      ConsoleWriteChar('a');
+                      after = true;
+                    }),
             255);
   EXPECT_FALSE(after);
 }
@@ -199,10 +202,11 @@ TEST(Console, TypedAheadCtrlCEndsTheProgramAtTheNextConsoleOperation) {
 TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
   HeadlessDevices dev;
   dev.BreakKey();
-  EXPECT_EQ(RunBody(dev, [] {
-              ConsoleBreakCheck(false);
-              ConsoleWaitKey();
-            }),
+  EXPECT_EQ(RunBody(dev,
+                    [] {
+                      ConsoleBreakCheck(false);
+                      ConsoleWaitKey();
+                    }),
             255);
 }
 
@@ -215,9 +219,9 @@ TEST(Console, PausesAndTonesReachTheDevices) {
     PauseMicroseconds(15000);
   });
   using Kind = HeadlessDevices::Event::Kind;
-  EXPECT_EQ(dev.events, (std::vector<HeadlessDevices::Event>{
-                            {Kind::Tone, 400}, {Kind::Pause, 150000}, {Kind::Tone, 0},
-                            {Kind::Pause, 15000}}));
+  EXPECT_EQ(dev.events,
+            (std::vector<HeadlessDevices::Event>{
+                {Kind::Tone, 400}, {Kind::Pause, 150000}, {Kind::Tone, 0}, {Kind::Pause, 15000}}));
   EXPECT_EQ(dev.clock.second, 0);
   EXPECT_EQ(dev.clock.hundredths, 16);  // the clock moved with the pauses
 }

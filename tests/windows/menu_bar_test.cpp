@@ -15,8 +15,6 @@ namespace {
 using testing::At;
 using testing::RunWindows;
 
-constexpr std::uint8_t kLeft = 75, kRight = 77, kHome = 71, kEnd = 79, kDown = 80;
-
 // The application's main menu in its window (frame at row 2, column 4).
 MenuBar MainMenu() {
   MenuBar bar;
@@ -75,7 +73,7 @@ TEST(RunMenuBar, LaysOutTheMainMenuWithHotLettersAndTheBar) {
     }
     EXPECT_EQ(d.AttrAt(3, 13), 0x1F);  // the gap keeps the window's colour
   });
-  dev.Extended(kRight);
+  dev.Extended(kScanRight);
   dev.Check([](HeadlessDevices& d) {
     // The bar moved on; item 1 is back in the console colour with its hot letter.
     EXPECT_EQ(d.AttrAt(3, 9), 0x1E);
@@ -83,7 +81,7 @@ TEST(RunMenuBar, LaysOutTheMainMenuWithHotLettersAndTheBar) {
     for (int col = 18; col <= 23; ++col) EXPECT_EQ(d.AttrAt(3, col), 0x70) << col;
     EXPECT_EQ(d.AttrAt(3, 24), 0x1F);
   });
-  dev.Key(13);
+  dev.Key(kKeyEnter);
   MenuBar bar = MainMenu();
   RunWindows(dev, [&] {
     OpenMenuWindow();
@@ -106,31 +104,32 @@ TEST(RunMenuBar, KeysAndTheirChoice) {
     std::string flags = "0000";
   };
   const std::vector<Case> cases = {
-      {"no start, no default", 0, 0, {Ch(13)}, 1},
-      {"the default", 0, 3, {Ch(13)}, 3},
-      {"carried selection", 4, 3, {Ch(13)}, 4},
-      {"right", 1, 0, {Ext(kRight), Ch(13)}, 2},
-      {"right wraps", 4, 0, {Ext(kRight), Ch(13)}, 1},
-      {"left wraps", 1, 0, {Ext(kLeft), Ch(13)}, 4},
-      {"left", 3, 0, {Ext(kLeft), Ch(13)}, 2},
-      {"home", 3, 0, {Ext(kHome), Ch(13)}, 1},
-      {"home on 1", 1, 0, {Ext(kHome), Ch(13)}, 1},
-      {"end", 2, 0, {Ext(kEnd), Ch(13)}, 4},
-      {"end on last", 4, 0, {Ext(kEnd), Ch(13)}, 4},
+      {"no start, no default", 0, 0, {Ch(kKeyEnter)}, 1},
+      {"the default", 0, 3, {Ch(kKeyEnter)}, 3},
+      {"carried selection", 4, 3, {Ch(kKeyEnter)}, 4},
+      {"right", 1, 0, {Ext(kScanRight), Ch(kKeyEnter)}, 2},
+      {"right wraps", 4, 0, {Ext(kScanRight), Ch(kKeyEnter)}, 1},
+      {"left wraps", 1, 0, {Ext(kScanLeft), Ch(kKeyEnter)}, 4},
+      {"left", 3, 0, {Ext(kScanLeft), Ch(kKeyEnter)}, 2},
+      {"home", 3, 0, {Ext(kScanHome), Ch(kKeyEnter)}, 1},
+      {"home on 1", 1, 0, {Ext(kScanHome), Ch(kKeyEnter)}, 1},
+      {"end", 2, 0, {Ext(kScanEnd), Ch(kKeyEnter)}, 4},
+      {"end on last", 4, 0, {Ext(kScanEnd), Ch(kKeyEnter)}, 4},
       {"hot letter", 1, 0, {Ch('S')}, 2},
       {"hot letter, lower case", 1, 0, {Ch('c')}, 3},
-      {"a letter of no item", 1, 0, {Ch('x'), Ch('3'), Ch(13)}, 1},
-      {"esc", 3, 0, {Ch(27)}, 0},
-      {"down on a plain item", 2, 0, {Ext(kDown), Ch(13)}, 2},
-      {"down on a flagged item", 2, 0, {Ext(kDown)}, 2, "0100"},
-      {"down then right", 1, 0, {Ext(kDown), Ext(kRight), Ext(kDown)}, 2, "0100"},
+      {"a letter of no item", 1, 0, {Ch('x'), Ch('3'), Ch(kKeyEnter)}, 1},
+      {"esc", 3, 0, {Ch(kKeyEsc)}, 0},
+      {"down on a plain item", 2, 0, {Ext(kScanDown), Ch(kKeyEnter)}, 2},
+      {"down on a flagged item", 2, 0, {Ext(kScanDown)}, 2, "0100"},
+      {"down then right", 1, 0, {Ext(kScanDown), Ext(kScanRight), Ext(kScanDown)}, 2, "0100"},
       {"ignored keys",
        2,
        0,
-       {Ext(72), Ext(73), Ext(81), Ch(9), Ext(59), Ext(68), Ext(15), Ch(' '), Ch(13)},
+       {Ext(kScanUp), Ext(kScanPgUp), Ext(kScanPgDn), Ch(kKeyTab), Ext(kScanF1), Ext(kScanF10),
+        Ext(kScanShiftTab), Ch(' '), Ch(kKeyEnter)},
        2},
       // A scan code left over by a reader that took only the 0: Page Down's 81 is "Q".
-      {"scan code as a character", 1, 0, {Ch(81)}, 4},
+      {"scan code as a character", 1, 0, {Ch(static_cast<char>(kScanPgDn))}, 4},
   };
   for (const Case& c : cases) {
     HeadlessDevices dev;
@@ -188,9 +187,9 @@ TEST(RunMenuBar, WithoutHotLettersLettersAreIgnored) {
 TEST(RunMenuBar, SelectionCarriesOverAndEscFallsBackToTheDefault) {
   HeadlessDevices dev;
   dev.Type("c");
-  dev.Key(27);
+  dev.Key(kKeyEsc);
   dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.AttrAt(3, 18), 0x70); });  // on the default
-  dev.Key(13);
+  dev.Key(kKeyEnter);
   MenuBar bar = MainMenu();
   bar.DefaultItem = 2;
   RunWindows(dev, [&] {
@@ -220,10 +219,10 @@ TEST(RunMenuBar, AutomaticModeStepsAndStopsOnFlaggedItems) {
            {3, 3, "1111", {}, 1},
            {2, -7, "1111", {}, 4},
            {2, 0, "1111", {}, 2},
-           {1, 0, "0100", {Ext(kRight)}, 2},  // stops without Enter
-           {1, 1, "0001", {Ext(kEnd)}, 4},
-           {1, 0, "0100", {Ext(kLeft), Ch(13)}, 4},  // plain items wait as usual
-           {3, 0, "0000", {Ch(27)}, 0},
+           {1, 0, "0100", {Ext(kScanRight)}, 2},  // stops without Enter
+           {1, 1, "0001", {Ext(kScanEnd)}, 4},
+           {1, 0, "0100", {Ext(kScanLeft), Ch(kKeyEnter)}, 4},  // plain items wait as usual
+           {3, 0, "0000", {Ch(kKeyEsc)}, 0},
        }) {
     HeadlessDevices dev;
     Script(dev, c.keys);
@@ -244,7 +243,7 @@ TEST(RunMenuBar, AutomaticModeStepsAndStopsOnFlaggedItems) {
 
 TEST(RunMenuBar, StepIsIgnoredAndClearedOutsideAutomaticMode) {
   HeadlessDevices dev;
-  dev.Key(13);
+  dev.Key(kKeyEnter);
   MenuBar bar = MainMenu();
   bar.Selection = 2;
   bar.ItemFlags = "1111";
@@ -261,9 +260,9 @@ TEST(RunMenuBar, StepIsIgnoredAndClearedOutsideAutomaticMode) {
 // items) must not make the bar read or write outside the record and the screen.
 TEST(RunMenuBar, OutOfRangeRecordStaysInBounds) {
   HeadlessDevices dev;
-  dev.Extended(kDown);
-  dev.Extended(kEnd);
-  dev.Key(13);
+  dev.Extended(kScanDown);
+  dev.Extended(kScanEnd);
+  dev.Key(kKeyEnter);
   MenuBar bar = MainMenu();
   bar.ItemCount = 40;
   bar.ItemFlags = "";
@@ -279,7 +278,7 @@ TEST(RunMenuBar, OutOfRangeRecordStaysInBounds) {
 TEST(ReadKeyPair, ReadsBothCodesOfAnExtendedKey) {
   HeadlessDevices dev;
   dev.Key('a');
-  dev.Extended(kLeft);
+  dev.Extended(kScanLeft);
   RunWindows(dev, [] {
     std::uint8_t ch = 9, scan = 9;
     ReadKeyPair(ch, scan);
@@ -287,7 +286,7 @@ TEST(ReadKeyPair, ReadsBothCodesOfAnExtendedKey) {
     EXPECT_EQ(scan, 0);
     ReadKeyPair(ch, scan);
     EXPECT_EQ(ch, 0);
-    EXPECT_EQ(scan, kLeft);
+    EXPECT_EQ(scan, kScanLeft);
   });
 }
 

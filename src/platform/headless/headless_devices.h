@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/pc_keys.h"  // the key codes scripts are written in
 
 namespace quorrand {
 
@@ -21,15 +22,15 @@ struct ScriptExhausted : std::runtime_error {
 
 class HeadlessDevices : public Devices {
  public:
-  HeadlessDevices();  // makes a fresh temporary work directory
+  HeadlessDevices();            // makes a fresh temporary work directory
   ~HeadlessDevices() override;  // removes it with everything in it
   HeadlessDevices(const HeadlessDevices&) = delete;
   HeadlessDevices& operator=(const HeadlessDevices&) = delete;
 
   // --- The key script, consumed in order by the program's key waits.
   void Type(std::string_view characters);  // each byte an ordinary key
-  void Key(std::uint8_t ch);               // one ordinary key
-  void Extended(std::uint8_t scan);        // one extended key (0, then `scan`)
+  void Key(std::uint8_t ch);               // one ordinary key (kKeyEnter, 'a', ...)
+  void Extended(std::uint8_t scan);        // one extended key (0, then `scan`: kScanLeft, ...)
   // Keys typed ahead: already waiting in the keyboard buffer when the program looks without
   // waiting (keys from Type and Extended arrive only when the program waits for a key).
   void TypeAhead(std::string_view characters);

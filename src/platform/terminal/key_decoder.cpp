@@ -3,28 +3,13 @@
 #include <iterator>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace quorrand {
 namespace {
 
+// The byte that starts the terminal's sequences (and is the Esc key on its own).
 constexpr std::uint8_t kEsc = 0x1B;
-
-// PC scan codes of the extended keys the decoder produces.
-constexpr std::uint8_t kScanShiftTab = 15;
-constexpr std::uint8_t kScanF1 = 59;  // F1..F10 are 59..68
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanPgUp = 73;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanPgDn = 81;
-constexpr std::uint8_t kScanIns = 82;
-constexpr std::uint8_t kScanDel = 83;
-constexpr std::uint8_t kScanF11 = 133;
-constexpr std::uint8_t kScanF12 = 134;
-constexpr std::uint8_t kScanAltO = 24;
 
 // Parameter values beyond this are all the same to the decoder (and cannot overflow).
 constexpr int kMaxParam = 1 << 20;
@@ -53,14 +38,10 @@ constexpr bool IsFinalByte(std::uint8_t byte) {
 // Alt with character `c`: the scan code of the letter's key (either case) or of the digit's
 // key in the Alt-digit row; kNoKey for any other character.
 KeyStroke AltKey(std::uint32_t c) {
-  // Scan codes of A..Z on the PC keyboard.
-  static constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                   31, 20, 22, 47, 17, 45, 21, 44};
-  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  if (c >= 'A' && c <= 'Z') return Extended(kLetterScan[c - 'A']);
-  if (c >= '1' && c <= '9') return Extended(static_cast<std::uint8_t>(120 + (c - '1')));
-  if (c == '0') return Extended(129);
+  if (c > 0x7F) return kNoKey;
+  const char ascii = static_cast<char>(c);
+  if (const std::uint8_t scan = AltLetterScan(ascii)) return Extended(scan);
+  if (const std::uint8_t scan = AltDigitScan(ascii)) return Extended(scan);
   return kNoKey;
 }
 
@@ -94,10 +75,8 @@ KeyStroke NumberedKey(int number) {
       break;
   }
   // F1..F5 are 11..15, F6..F10 are 17..21 (16 is skipped).
-  if (number >= 11 && number <= 15)
-    return Extended(static_cast<std::uint8_t>(kScanF1 + number - 11));
-  if (number >= 17 && number <= 21)
-    return Extended(static_cast<std::uint8_t>(kScanF1 + number - 12));
+  if (number >= 11 && number <= 15) return Extended(FunctionKeyScan(number - 10));
+  if (number >= 17 && number <= 21) return Extended(FunctionKeyScan(number - 11));
   return kNoKey;
 }
 
@@ -115,9 +94,11 @@ KeyStroke CodedKey(int code, int modifier) {
     if (key != kNoKey) return key;
   }
   if (ctrl && letter) return Ordinary(static_cast<std::uint8_t>(code & 0x1F));
-  if (code == 9 && shift) return Extended(kScanShiftTab);
-  if (code == 8 || code == 127) return Ordinary(8);
-  if (code == 9 || code == 13 || code == 27) return Ordinary(static_cast<std::uint8_t>(code));
+  if (code == kKeyTab && shift) return Extended(kScanShiftTab);
+  if (code == kKeyBackspace || code == 127) return Ordinary(kKeyBackspace);
+  if (code == kKeyTab || code == kKeyEnter || code == kKeyEsc) {
+    return Ordinary(static_cast<std::uint8_t>(code));
+  }
   if (code >= 0x20 && code < 0x7F) {
     if (shift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
     return Ordinary(static_cast<std::uint8_t>(code));
@@ -182,9 +163,9 @@ KeyStroke CsiKey(const std::string& params, std::uint8_t final) {
     case 'P':
       return letter_form ? Extended(kScanF1) : kNoKey;
     case 'Q':
-      return letter_form ? Extended(kScanF1 + 1) : kNoKey;
+      return letter_form ? Extended(kScanF2) : kNoKey;
     case 'S':
-      return letter_form ? Extended(kScanF1 + 3) : kNoKey;
+      return letter_form ? Extended(kScanF4) : kNoKey;
     case 'Z':
       return letter_form ? Extended(kScanShiftTab) : kNoKey;
     // "CSI 1;5R" could be Ctrl+F3 but is also a cursor position report, which must never
@@ -234,11 +215,11 @@ KeyStroke Ss3Key(std::uint8_t final) {
     case 'Q':
     case 'R':
     case 'S':
-      return Extended(static_cast<std::uint8_t>(kScanF1 + (final - 'P')));
+      return Extended(FunctionKeyScan(final - 'P' + 1));
     case 'M':
-      return Ordinary(13);
+      return Ordinary(kKeyEnter);
     case 'I':
-      return Ordinary(9);
+      return Ordinary(kKeyTab);
     case 'X':
       return Ordinary('=');
     default:
@@ -328,13 +309,13 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<KeyStroke>& out) {
     state_ = State::kEscape;
     pending_.assign(1, static_cast<char>(kEsc));
   } else if (byte == '\r') {
-    Emit(Ordinary(13), out);
+    Emit(Ordinary(kKeyEnter), out);
     last_was_cr_ = true;
   } else if (byte == '\n') {
     // Pasted text may end its lines in CR LF; that is one Enter, not two.
-    if (!(pasting_ && after_cr)) Emit(Ordinary(13), out);
+    if (!(pasting_ && after_cr)) Emit(Ordinary(kKeyEnter), out);
   } else if (byte == 0x7F || byte == 0x08) {
-    Emit(Ordinary(8), out);
+    Emit(Ordinary(kKeyBackspace), out);
   } else if (byte == 0) {
     // Ctrl+Space: a character 0 would read as the first half of an extended key.
   } else if (byte < 0x80) {
@@ -446,7 +427,7 @@ void KeyDecoder::ResolveEscape(bool timed_out, std::vector<KeyStroke>& out) {
 KeyDecoder::Parse KeyDecoder::ParseEscape(bool timed_out, std::vector<KeyStroke>& out) {
   if (pending_.size() == 1) {
     if (!timed_out) return {};
-    Emit(Ordinary(kEsc), out);
+    Emit(Ordinary(kKeyEsc), out);
     return {true, 1};
   }
   const auto second = static_cast<std::uint8_t>(pending_[1]);
@@ -456,7 +437,7 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(bool timed_out, std::vector<KeyStroke>
     // Two Escs: the first is a key of its own, even where a terminal sends Alt+arrow as Esc
     // before the arrow's sequence; over a slow link a typed Esc and the next key often
     // arrive together, and that Esc must not get lost.
-    Emit(Ordinary(kEsc), out);
+    Emit(Ordinary(kKeyEsc), out);
     return {true, 1};
   }
   if (second == ']' || second == '_' || second == '^') {
@@ -469,7 +450,7 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(bool timed_out, std::vector<KeyStroke>
     return {true, 2};
   }
   // Esc followed by some other key: both keys, the second decoded afresh.
-  Emit(Ordinary(kEsc), out);
+  Emit(Ordinary(kKeyEsc), out);
   return {true, 1};
 }
 
@@ -479,7 +460,7 @@ KeyDecoder::Parse KeyDecoder::ParseCsi(bool timed_out, std::vector<KeyStroke>& o
   if (size == 2) {
     if (!timed_out) return {};
     // Esc and "[" typed on their own.
-    Emit(Ordinary(kEsc), out);
+    Emit(Ordinary(kKeyEsc), out);
     Emit(Ordinary('['), out);
     return {true, 2};
   }
@@ -488,7 +469,7 @@ KeyDecoder::Parse KeyDecoder::ParseCsi(bool timed_out, std::vector<KeyStroke>& o
     if (size < 4) return timed_out ? Parse{true, size} : Parse{};
     const std::uint8_t key = byte_at(3);
     if (!InRange(key, 0x20, 0x7E)) return {true, 3};
-    if (InRange(key, 'A', 'E')) Emit(Extended(static_cast<std::uint8_t>(kScanF1 + key - 'A')), out);
+    if (InRange(key, 'A', 'E')) Emit(Extended(FunctionKeyScan(key - 'A' + 1)), out);
     return {true, 4};
   }
   if (byte_at(2) == 'M') {

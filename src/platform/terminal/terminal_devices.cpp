@@ -17,6 +17,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_profile.h"
@@ -194,12 +195,14 @@ bool TerminalDevices::Open(std::string& error) {
     KeyStroke key;
   };
   static constexpr KeyCapability kKeys[] = {
-      {"kcuu1", {0, 0x48}}, {"kcud1", {0, 0x50}}, {"kcub1", {0, 0x4B}}, {"kcuf1", {0, 0x4D}},
-      {"khome", {0, 0x47}}, {"kend", {0, 0x4F}},  {"kich1", {0, 0x52}}, {"kdch1", {0, 0x53}},
-      {"kpp", {0, 0x49}},   {"knp", {0, 0x51}},   {"kcbt", {0, 0x0F}},  {"kf1", {0, 0x3B}},
-      {"kf2", {0, 0x3C}},   {"kf3", {0, 0x3D}},   {"kf4", {0, 0x3E}},   {"kf5", {0, 0x3F}},
-      {"kf6", {0, 0x40}},   {"kf7", {0, 0x41}},   {"kf8", {0, 0x42}},   {"kf9", {0, 0x43}},
-      {"kf10", {0, 0x44}},  {"kf11", {0, 0x85}},  {"kf12", {0, 0x86}},
+      {"kcuu1", {0, kScanUp}},    {"kcud1", {0, kScanDown}},    {"kcub1", {0, kScanLeft}},
+      {"kcuf1", {0, kScanRight}}, {"khome", {0, kScanHome}},    {"kend", {0, kScanEnd}},
+      {"kich1", {0, kScanIns}},   {"kdch1", {0, kScanDel}},     {"kpp", {0, kScanPgUp}},
+      {"knp", {0, kScanPgDn}},    {"kcbt", {0, kScanShiftTab}}, {"kf1", {0, kScanF1}},
+      {"kf2", {0, kScanF2}},      {"kf3", {0, kScanF3}},        {"kf4", {0, kScanF4}},
+      {"kf5", {0, kScanF5}},      {"kf6", {0, kScanF6}},        {"kf7", {0, kScanF7}},
+      {"kf8", {0, kScanF8}},      {"kf9", {0, kScanF9}},        {"kf10", {0, kScanF10}},
+      {"kf11", {0, kScanF11}},    {"kf12", {0, kScanF12}},
   };
   for (const KeyCapability& key : kKeys) {
     const std::string sequence = Capability(key.name);

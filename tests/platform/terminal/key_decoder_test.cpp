@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_keys.h"
+
 namespace quorrand {
 
 // Keystrokes print as 'a', 13 or ext 72, so a failing case shows what came out.
@@ -45,10 +47,6 @@ Keys Cat(std::initializer_list<Keys> parts) {
   for (const Keys& part : parts) keys.insert(keys.end(), part.begin(), part.end());
   return keys;
 }
-
-constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                       kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kF1 = 59, kF11 = 133,
-                       kF12 = 134, kShiftTab = 15;
 
 // Bytes as C escapes, for failure messages.
 std::string Escaped(const std::string& bytes) {
@@ -98,39 +96,44 @@ void RunCases(const std::vector<Case>& cases) {
 TEST(KeyDecoder, OrdinaryKeys) {
   RunCases({
       {"printable ASCII", {"aZ9 ~{"}, Text("aZ9 ~{")},
-      {"Enter from CR and LF", {"\r\n"}, {Ch(13), Ch(13)}},
-      {"Backspace from DEL and ^H", {"\x7f\b"}, {Ch(8), Ch(8)}},
-      {"Tab", {"\t"}, {Ch(9)}},
-      {"Ctrl letters, Ctrl-C included", {"\x01\x03\x1a"}, {Ch(1), Ch(3), Ch(26)}},
+      {"Enter from CR and LF", {"\r\n"}, {Ch(kKeyEnter), Ch(kKeyEnter)}},
+      {"Backspace from DEL and ^H", {"\x7f\b"}, {Ch(kKeyBackspace), Ch(kKeyBackspace)}},
+      {"Tab", {"\t"}, {Ch(kKeyTab)}},
+      {"Ctrl letters, Ctrl-C included", {"\x01\x03\x1a"}, {Ch(1), Ch(kKeyCtrlC), Ch(26)}},
       {"Ctrl+Space gives nothing", {std::string("\0a", 2)}, Text("a")},
   });
 }
 
 TEST(KeyDecoder, EscAndAltKeys) {
   RunCases({
-      {"a lone Esc is decided by the time-out", {"\x1b"}, {Ch(27)}},
-      {"two Escs", {"\x1b\x1b"}, {Ch(27), Ch(27)}},
-      {"Esc then Enter", {"\x1b\r"}, {Ch(27), Ch(13)}},
-      {"Esc then a printable that is no letter", {"\x1b;"}, {Ch(27), Ch(';')}},
-      {"Esc [ on its own", {"\x1b["}, {Ch(27), Ch('[')}},
-      {"Esc then Up arriving together", {"\x1b\x1b[A"}, {Ch(27), Ext(kUp)}},
-      {"Esc, time-out, then Up", {"\x1b", "\x1b[A"}, {Ch(27), Ext(kUp)}},
-      {"the form's keys, Esc-prefixed", {"\x1bp\x1br\x1bw"}, {Ext(25), Ext(19), Ext(17)}},
-      {"Alt letters in either case", {"\x1bP\x1bR\x1bW"}, {Ext(25), Ext(19), Ext(17)}},
-      {"Esc O alone is Alt+O", {"\x1bO"}, {Ext(24)}},
-      {"Esc O then a byte no key ends in", {"\x1bO!"}, {Ext(24), Ch('!')}},
+      {"a lone Esc is decided by the time-out", {"\x1b"}, {Ch(kKeyEsc)}},
+      {"two Escs", {"\x1b\x1b"}, {Ch(kKeyEsc), Ch(kKeyEsc)}},
+      {"Esc then Enter", {"\x1b\r"}, {Ch(kKeyEsc), Ch(kKeyEnter)}},
+      {"Esc then a printable that is no letter", {"\x1b;"}, {Ch(kKeyEsc), Ch(';')}},
+      {"Esc [ on its own", {"\x1b["}, {Ch(kKeyEsc), Ch('[')}},
+      {"Esc then Up arriving together", {"\x1b\x1b[A"}, {Ch(kKeyEsc), Ext(kScanUp)}},
+      {"Esc, time-out, then Up", {"\x1b", "\x1b[A"}, {Ch(kKeyEsc), Ext(kScanUp)}},
+      {"the form's keys, Esc-prefixed",
+       {"\x1bp\x1br\x1bw"},
+       {Ext(kScanAltP), Ext(kScanAltR), Ext(kScanAltW)}},
+      {"Alt letters in either case",
+       {"\x1bP\x1bR\x1bW"},
+       {Ext(kScanAltP), Ext(kScanAltR), Ext(kScanAltW)}},
+      {"Esc O alone is Alt+O", {"\x1bO"}, {Ext(kScanAltO)}},
+      {"Esc O then a byte no key ends in", {"\x1bO!"}, {Ext(kScanAltO), Ch('!')}},
       {"Alt digits",
        {"\x1b"
         "1\x1b"
         "9\x1b"
         "0"},
-       {Ext(120), Ext(128), Ext(129)}},
-      {"Esc then Alt+P", {"\x1b\x1bp"}, {Ch(27), Ext(25)}},
+       {Ext(kScanAlt1), Ext(AltDigitScan('9')), Ext(kScanAlt0)}},
+      {"Esc then Alt+P", {"\x1b\x1bp"}, {Ch(kKeyEsc), Ext(kScanAltP)}},
   });
 }
 
 TEST(KeyDecoder, EveryAltLetterHasItsKeysScanCode) {
   const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  // The PC keyboard's scan codes written out, as a check on the names in pc_keys.h.
   const std::uint8_t scans[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
                                 33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
   for (std::size_t i = 0; i < letters.size(); ++i) {
@@ -149,37 +152,44 @@ TEST(KeyDecoder, EveryAltLetterHasItsKeysScanCode) {
 
 TEST(KeyDecoder, CursorEditingAndFunctionKeys) {
   RunCases({
-      {"CSI arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {Ext(kUp), Ext(kDown), Ext(kRight), Ext(kLeft)}},
-      {"SS3 arrows", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {Ext(kUp), Ext(kDown), Ext(kRight), Ext(kLeft)}},
+      {"CSI arrows",
+       {"\x1b[A\x1b[B\x1b[C\x1b[D"},
+       {Ext(kScanUp), Ext(kScanDown), Ext(kScanRight), Ext(kScanLeft)}},
+      {"SS3 arrows",
+       {"\x1bOA\x1bOB\x1bOC\x1bOD"},
+       {Ext(kScanUp), Ext(kScanDown), Ext(kScanRight), Ext(kScanLeft)}},
       {"Home and End, CSI and SS3",
        {"\x1b[H\x1b[F\x1bOH\x1bOF"},
-       {Ext(kHome), Ext(kEnd), Ext(kHome), Ext(kEnd)}},
+       {Ext(kScanHome), Ext(kScanEnd), Ext(kScanHome), Ext(kScanEnd)}},
       {"VT220 editing keys",
        {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~"},
-       {Ext(kHome), Ext(kIns), Ext(kDel), Ext(kEnd), Ext(kPgUp), Ext(kPgDn)}},
-      {"rxvt Home and End", {"\x1b[7~\x1b[8~"}, {Ext(kHome), Ext(kEnd)}},
-      {"F1..F4 as SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {Ext(59), Ext(60), Ext(61), Ext(62)}},
+       {Ext(kScanHome), Ext(kScanIns), Ext(kScanDel), Ext(kScanEnd), Ext(kScanPgUp),
+        Ext(kScanPgDn)}},
+      {"rxvt Home and End", {"\x1b[7~\x1b[8~"}, {Ext(kScanHome), Ext(kScanEnd)}},
+      {"F1..F4 as SS3",
+       {"\x1bOP\x1bOQ\x1bOR\x1bOS"},
+       {Ext(kScanF1), Ext(kScanF2), Ext(kScanF3), Ext(kScanF4)}},
       {"F1..F12 as CSI numbers",
        {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
         "\x1b[23~\x1b[24~"},
-       {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63), Ext(64), Ext(65), Ext(66), Ext(67), Ext(68),
-        Ext(kF11), Ext(kF12)}},
+       {Ext(kScanF1), Ext(kScanF2), Ext(kScanF3), Ext(kScanF4), Ext(kScanF5), Ext(kScanF6),
+        Ext(kScanF7), Ext(kScanF8), Ext(kScanF9), Ext(kScanF10), Ext(kScanF11), Ext(kScanF12)}},
       {"Linux console F1..F5",
        {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"},
-       {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63)}},
-      {"Shift-Tab", {"\x1b[Z"}, {Ext(kShiftTab)}},
+       {Ext(kScanF1), Ext(kScanF2), Ext(kScanF3), Ext(kScanF4), Ext(kScanF5)}},
+      {"Shift-Tab", {"\x1b[Z"}, {Ext(kScanShiftTab)}},
       {"modifiers count as the plain key",
        {"\x1b[1;5A\x1b[1;3D\x1b[1;2P\x1b[5;5~\x1bO2Q"},
-       {Ext(kUp), Ext(kLeft), Ext(kF1), Ext(kPgUp), Ext(60)}},
+       {Ext(kScanUp), Ext(kScanLeft), Ext(kScanF1), Ext(kScanPgUp), Ext(kScanF2)}},
       {"rxvt shifted and controlled keys",
        {"\x1b[a\x1bOd\x1b[3$\x1b[5^\x1b[2@"},
-       {Ext(kUp), Ext(kLeft), Ext(kDel), Ext(kPgUp), Ext(kIns)}},
+       {Ext(kScanUp), Ext(kScanLeft), Ext(kScanDel), Ext(kScanPgUp), Ext(kScanIns)}},
       {"application keypad",
        {"\x1bOp\x1bOy\x1bOM\x1bOk\x1bOm\x1bOn"},
-       Cat({Text("09"), {Ch(13)}, Text("+-.")})},
+       Cat({Text("09"), {Ch(kKeyEnter)}, Text("+-.")})},
       {"keys reported with a code: Ctrl+a, Alt+P, Shift-Tab, a",
        {"\x1b[27;5;97~\x1b[112;3u\x1b[9;2u\x1b[97u"},
-       {Ch(1), Ext(25), Ext(kShiftTab), Ch('a')}},
+       {Ch(1), Ext(kScanAltP), Ext(kScanShiftTab), Ch('a')}},
   });
 }
 
@@ -192,13 +202,15 @@ TEST(KeyDecoder, Utf8AndMetaBytes) {
       {"a lead byte before a non-continuation is meta",
        {"\xc3"
         "a"},
-       {Ext(46), Ch('a')}},
-      {"a lead byte at the time-out is meta", {"\xf0"}, {Ext(25)}},
-      {"a byte no UTF-8 character starts with is meta at once", {"\xf7q"}, {Ext(17), Ch('q')}},
+       {Ext(kScanAltC), Ch('a')}},
+      {"a lead byte at the time-out is meta", {"\xf0"}, {Ext(kScanAltP)}},
+      {"a byte no UTF-8 character starts with is meta at once",
+       {"\xf7q"},
+       {Ext(kScanAltW), Ch('q')}},
       {"a character cut off by the time-out is dropped", {"\xe2\x82", "x"}, Text("x")},
       {"a character cut off by another byte is dropped", {"\xe2\x82x"}, Text("x")},
       {"an overlong form is no character", {"\xe0\x80"}, {}},
-      {"meta digit", {"\xb1"}, {Ext(120)}},
+      {"meta digit", {"\xb1"}, {Ext(kScanAlt1)}},
   });
 }
 
@@ -206,7 +218,12 @@ TEST(KeyDecoder, BracketedPasteArrivesAsTypedKeys) {
   RunCases({
       {"markers stripped, line ends as Enter",
        {"\x1b[200~ab\r\nc\nd\xc3\xa9\x1b[201~\r\n"},
-       Cat({Text("ab"), {Ch(13)}, Text("c"), {Ch(13)}, Text("d"), {Ch(130), Ch(13), Ch(13)}})},
+       Cat({Text("ab"),
+            {Ch(kKeyEnter)},
+            Text("c"),
+            {Ch(kKeyEnter)},
+            Text("d"),
+            {Ch(130), Ch(kKeyEnter), Ch(kKeyEnter)}})},
   });
 }
 
@@ -224,7 +241,7 @@ TEST(KeyDecoder, ReportsAndUnknownSequencesAreSwallowed) {
        {"\x1b]11;rgb:0000/0000/0000\x1b\\k\x1b]0;t\x07k"},
        Text("kk")},
       {"unknown SS3", {"\x1bOzk"}, Text("k")},
-      {"a sequence cut short by Enter", {"\x1b[1\rx"}, {Ch(13), Ch('x')}},
+      {"a sequence cut short by Enter", {"\x1b[1\rx"}, {Ch(kKeyEnter), Ch('x')}},
       {"a sequence cut short by the time-out", {"\x1b[1;", "x"}, Text("x")},
       {"an OSC cut short by the time-out", {"\x1b]11;rgb:00", "x"}, Text("x")},
       {"an over-long sequence", {"\x1b[" + std::string(100, '1') + "Ax"}, Text("x")},
@@ -243,17 +260,17 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceSplitAcrossAdds) {
   EXPECT_TRUE(keys.empty());
   decoder.Add('~', keys);
   EXPECT_FALSE(decoder.Pending());
-  EXPECT_EQ(keys, Keys{Ext(63)});
+  EXPECT_EQ(keys, Keys{Ext(kScanF5)});
 
   // A lone Esc stays undecided until the time-out.
   keys.clear();
   decoder.Add(0x1B, keys);
   EXPECT_TRUE(keys.empty());
   decoder.Timeout(keys);
-  EXPECT_EQ(keys, Keys{Ch(27)});
+  EXPECT_EQ(keys, Keys{Ch(kKeyEsc)});
   EXPECT_FALSE(decoder.Pending());
   decoder.Timeout(keys);  // nothing pending: nothing happens
-  EXPECT_EQ(keys, Keys{Ch(27)});
+  EXPECT_EQ(keys, Keys{Ch(kKeyEsc)});
 }
 
 TEST(KeyDecoder, HoldsAtMostThirtyTwoBytesOfHostileInput) {
@@ -272,22 +289,22 @@ TEST(KeyDecoder, HoldsAtMostThirtyTwoBytesOfHostileInput) {
 }
 
 TEST(KeyDecoder, ExtraSequencesComeFirst) {
-  KeyDecoder decoder({{"\x1bOw", Ext(kEnd)},
-                      {"\x1b[Ax", Ext(kF12)},
-                      {"", Ext(kF1)},
-                      {"q", Ext(kF1)},
-                      {"\x1b" + std::string(40, '1'), Ext(kF1)}});
-  decoder.AddSequence("\x1b[[Z", Ext(kF11));
+  KeyDecoder decoder({{"\x1bOw", Ext(kScanEnd)},
+                      {"\x1b[Ax", Ext(kScanF12)},
+                      {"", Ext(kScanF1)},
+                      {"q", Ext(kScanF1)},
+                      {"\x1b" + std::string(40, '1'), Ext(kScanF1)}});
+  decoder.AddSequence("\x1b[[Z", Ext(kScanF11));
   const std::vector<std::pair<std::vector<std::string>, Keys>> cases = {
-      {{"\x1bOw"}, {Ext(kEnd)}},           // overrides the keypad's 7
-      {{"\x1bOx"}, Text("8")},             // the built-in form still works
-      {{"\x1b[Ax"}, {Ext(kF12)}},          // longer than a complete built-in form
-      {{"\x1b[A"}, {Ext(kUp)}},            // which the time-out decides
-      {{"\x1b[Ay"}, {Ext(kUp), Ch('y')}},  // or a byte that does not follow
-      {{"\x1b[[Z"}, {Ext(kF11)}},          // added later
+      {{"\x1bOw"}, {Ext(kScanEnd)}},           // overrides the keypad's 7
+      {{"\x1bOx"}, Text("8")},                 // the built-in form still works
+      {{"\x1b[Ax"}, {Ext(kScanF12)}},          // longer than a complete built-in form
+      {{"\x1b[A"}, {Ext(kScanUp)}},            // which the time-out decides
+      {{"\x1b[Ay"}, {Ext(kScanUp), Ch('y')}},  // or a byte that does not follow
+      {{"\x1b[[Z"}, {Ext(kScanF11)}},          // added later
       {{"q\x1b"
         "1"},
-       {Ch('q'), Ext(120)}},  // sequences without Esc or too long: ignored
+       {Ch('q'), Ext(kScanAlt1)}},  // sequences without Esc or too long: ignored
   };
   for (const auto& [chunks, want] : cases) {
     SCOPED_TRACE(Escaped(chunks[0]));
