@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/created_files.h"
 #include "platform/termination.h"
 
 namespace quorrand {
@@ -25,23 +24,9 @@ constexpr char kCtrlZ = 26;
 // Output is written out once this much has gathered; input is read in pieces of this size.
 constexpr std::size_t kBufferSize = 4096;
 
-// Where a file lives: device and inode, as stat reports them.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
 FileIdentity IdentityOf(const struct stat& st) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
-
-// A file this program created and has not deleted yet.
-struct CreatedFile {
-  FileIdentity identity;
-  int directory = -1;  // the directory descriptor the name is relative to
-  std::string name;
-};
 
 // The file records with an open descriptor. Kept on the heap and never destroyed, because a
 // TextFile that is itself a global may go away after this module's globals have.
@@ -50,8 +35,7 @@ std::vector<TextFile*>& OpenFiles() {
   return *files;
 }
 
-std::vector<CreatedFile> g_created;  // the files this program created, in order of creation
-int g_io_status = 0;                 // status of the last FileOpenRead, until IOStatus takes it
+int g_io_status = 0;  // status of the last FileOpenRead, until IOStatus takes it
 bool g_file_size_signal_ignored = false;  // SIGXFSZ is ignored (set once per process)
 
 // ConsoleOut as at program load: the console, open for output.
@@ -59,64 +43,13 @@ void MakeConsoleOut() {
   ConsoleOut.name.clear();
   ConsoleOut.mode = TextFile::Mode::Output;
   ConsoleOut.console = true;
-  ConsoleOut.fd = -1;
+  ConsoleOut.fd = FileDescriptor();
   ConsoleOut.buffer.clear();
   ConsoleOut.position = 0;
   ConsoleOut.at_eof = false;
 }
 
 const bool g_console_out_made = (MakeConsoleOut(), true);
-
-bool IsOurs(const FileIdentity& identity) {
-  return std::any_of(g_created.begin(), g_created.end(),
-                     [&](const CreatedFile& f) { return f.identity == identity; });
-}
-
-// A copy of the created files in plain memory, for a signal handler that ends the program:
-// it may read only what needs no allocation and no lock. A slot is filled before it is marked
-// used, and marked unused before it changes.
-struct SignalSafeFile {
-  volatile std::sig_atomic_t used = 0;
-  int directory = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-  char name[256] = {};
-};
-SignalSafeFile g_signal_safe_files[8];
-
-void MirrorForget(const FileIdentity& identity) {
-  for (SignalSafeFile& slot : g_signal_safe_files) {
-    if (slot.used != 0 && slot.device == identity.device && slot.inode == identity.inode) {
-      slot.used = 0;
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-  }
-}
-
-void MirrorRemember(const FileIdentity& identity, int directory, const std::string& name) {
-  if (name.size() >= sizeof(SignalSafeFile::name)) return;
-  for (SignalSafeFile& slot : g_signal_safe_files) {
-    if (slot.used != 0) continue;
-    slot.directory = directory;
-    slot.device = identity.device;
-    slot.inode = identity.inode;
-    std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.used = 1;
-    return;
-  }
-}
-
-void Forget(const FileIdentity& identity) {
-  MirrorForget(identity);
-  std::erase_if(g_created, [&](const CreatedFile& f) { return f.identity == identity; });
-}
-
-void Remember(const FileIdentity& identity, int directory, const std::string& name) {
-  Forget(identity);
-  g_created.push_back(CreatedFile{identity, directory, name});
-  MirrorRemember(identity, directory, name);
-}
 
 void Register(TextFile& file) {
   OpenFiles().push_back(&file);
@@ -147,12 +80,13 @@ bool UsableName(const std::string& name) {
   return name.find('\0') == std::string::npos;
 }
 
-int OpenAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
+// Opens `name` relative to `directory`; no descriptor, with errno set, when that fails.
+FileDescriptor OpenAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
   int fd;
   do {
     fd = openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  return FileDescriptor(fd);
 }
 
 // lstat relative to `directory`; false with errno set when nothing is there.
@@ -170,7 +104,7 @@ int WriteOut(TextFile& file) {
   std::size_t done = 0;
   int status = 0;
   while (done < file.buffer.size()) {
-    const ssize_t n = write(file.fd, file.buffer.data() + done, file.buffer.size() - done);
+    const ssize_t n = write(file.fd.Get(), file.buffer.data() + done, file.buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write that makes no progress is a full disk as far as the program can tell.
@@ -186,7 +120,7 @@ int WriteOut(TextFile& file) {
 // Puts the record back to closed, keeping its name.
 void MarkClosed(TextFile& file) {
   Unregister(file);
-  file.fd = -1;
+  file.fd.Close();
   file.mode = TextFile::Mode::Closed;
   file.buffer.clear();
   file.position = 0;
@@ -198,10 +132,10 @@ void MarkClosed(TextFile& file) {
 int CloseDisk(TextFile& file) {
   int status = 0;
   if (file.mode == TextFile::Mode::Output) status = WriteOut(file);
-  // close is not retried: on Linux the descriptor is gone even when it reports EINTR.
-  if (close(file.fd) != 0 && status == 0 && errno != EINTR) {
+  const int error = file.fd.Close();
+  if (error != 0 && status == 0) {
     status = DosErrorFromErrno(
-        errno, file.mode == TextFile::Mode::Output ? FileOperation::Write : FileOperation::Read);
+        error, file.mode == TextFile::Mode::Output ? FileOperation::Write : FileOperation::Read);
   }
   MarkClosed(file);
   return status;
@@ -214,8 +148,8 @@ void CloseBeforeReuse(TextFile& file, const void* where) {
   if (status != 0) RunErrorAt(status, where);
 }
 
-void UseDescriptor(TextFile& file, int fd, TextFile::Mode mode) {
-  file.fd = fd;
+void UseDescriptor(TextFile& file, FileDescriptor fd, TextFile::Mode mode) {
+  file.fd = std::move(fd);
   file.mode = mode;
   file.buffer.clear();
   file.position = 0;
@@ -238,51 +172,51 @@ bool CreateFile(TextFile& file, bool quietly, const void* where) {
   };
   // The name can come and go between the steps below; a few tries settle it.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = OpenAt(directory, file.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
-      struct stat st {};
-      if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        RunErrorAt(DosErrorFromErrno(error, FileOperation::Create), where);
+    // A new file is created only when there is room to record it as ours; without room, a
+    // file of ours under the name can still be emptied.
+    CreatedFileEntry entry(file.name);
+    if (entry.Status() == 0) {
+      FileDescriptor created =
+          OpenAt(directory, file.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      if (created.IsOpen()) {
+        struct stat st {};
+        if (fstat(created.Get(), &st) != 0) {
+          RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
+        }
+        entry.Record(directory, IdentityOf(st));
+        UseDescriptor(file, std::move(created), TextFile::Mode::Output);
+        return true;
       }
-      Remember(IdentityOf(st), directory, file.name);
-      UseDescriptor(file, fd, TextFile::Mode::Output);
-      return true;
+      if (errno != EEXIST) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
     }
-    if (errno != EEXIST) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
 
     // Something has the name. Only a regular file of ours may be emptied; a link is never
     // followed, and nothing else is opened at all.
     struct stat named {};
     if (!LinkStatus(directory, file.name, named)) {
-      if (errno == ENOENT) continue;  // gone again: create it after all
-      RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
+      if (errno != ENOENT) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
+      if (entry.Status() != 0) RunErrorAt(entry.Status(), where);
+      continue;  // gone again: create it after all
     }
-    if (!S_ISREG(named.st_mode) || !IsOurs(IdentityOf(named))) return refuse();
-    fd = OpenAt(directory, file.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    if (!S_ISREG(named.st_mode) || !IsCreatedFile(IdentityOf(named))) return refuse();
+    FileDescriptor fd = OpenAt(directory, file.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd.IsOpen()) {
       if (errno == ENOENT) continue;
       // ELOOP: the name has become a link since it was looked at.
       if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return refuse();
       RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
     }
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    if (fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         !(IdentityOf(opened) == IdentityOf(named))) {
-      close(fd);
       return refuse();
     }
     int result;
     do {
-      result = ftruncate(fd, 0);
+      result = ftruncate(fd.Get(), 0);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-      const int error = errno;
-      close(fd);
-      RunErrorAt(DosErrorFromErrno(error, FileOperation::Write), where);
-    }
-    UseDescriptor(file, fd, TextFile::Mode::Output);
+    if (result != 0) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Write), where);
+    UseDescriptor(file, std::move(fd), TextFile::Mode::Output);
     return true;
   }
   return refuse();
@@ -309,7 +243,7 @@ void Fill(TextFile& file, const void* where) {
   file.buffer.resize(kept + kBufferSize);
   ssize_t n;
   do {
-    n = read(file.fd, file.buffer.data() + kept, kBufferSize);
+    n = read(file.fd.Get(), file.buffer.data() + kept, kBufferSize);
   } while (n < 0 && errno == EINTR);
   const int error = errno;
   file.buffer.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
@@ -339,10 +273,28 @@ void Put(TextFile& file, std::string_view text, const void* where) {
 
 }  // namespace
 
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+int FileDescriptor::Close() {
+  if (fd_ < 0) return 0;
+  // close is not retried: on Linux the descriptor is gone even when it reports EINTR.
+  const int result = close(std::exchange(fd_, -1));
+  return result == 0 || errno == EINTR ? 0 : errno;
+}
+
 TextFile::~TextFile() {
-  // A safety net for a record that goes away open: the descriptor must not outlive it.
-  if (fd < 0 || !IsRegistered(*this)) return;
-  CloseDisk(*this);
+  // A record that goes away open writes out what it buffered; its descriptor must not
+  // outlive it.
+  if (fd.IsOpen() && IsRegistered(*this)) CloseDisk(*this);
 }
 
 void FileBind(TextFile& file, std::string_view name) {
@@ -379,18 +331,17 @@ void FileOpenRead(TextFile& file) {
   }
   // Non-blocking, so that a pipe or a device under the name cannot hold the program up; only
   // a regular file is read.
-  const int fd = OpenAt(WorkDirectory(), file.name, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) {
+  FileDescriptor fd = OpenAt(WorkDirectory(), file.name, O_RDONLY | O_NONBLOCK);
+  if (!fd.IsOpen()) {
     g_io_status = DosErrorFromErrno(errno, FileOperation::Open);
     return;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     g_io_status = kAccessDenied;
     return;
   }
-  UseDescriptor(file, fd, TextFile::Mode::Input);
+  UseDescriptor(file, std::move(fd), TextFile::Mode::Input);
 }
 
 int IOStatus() {
@@ -464,72 +415,17 @@ void FileDelete(TextFile& file) {
     RunErrorAt(DosErrorFromErrno(errno, FileOperation::Open), where);
   }
   const FileIdentity identity = IdentityOf(st);
-  if (!S_ISREG(st.st_mode) || !IsOurs(identity)) RunErrorAt(kAccessDenied, where);
+  if (!S_ISREG(st.st_mode) || !IsCreatedFile(identity)) RunErrorAt(kAccessDenied, where);
   if (unlinkat(directory, file.name.c_str(), 0) != 0) {
     RunErrorAt(DosErrorFromErrno(errno, FileOperation::Open), where);
   }
-  Forget(identity);
+  ForgetCreatedFile(identity);
 }
 
 bool FileExists(std::string_view name) {
   CheckOperatorBreak();
   struct stat st {};
   return LinkStatus(WorkDirectory(), std::string(name), st);
-}
-
-int DosErrorFromErrno(int error, FileOperation operation) {
-  // `any` rows hold for every operation; a row for one operation comes before them.
-  constexpr int kAny = -1;
-  struct Row {
-    int error;
-    int operation;  // a FileOperation, or kAny
-    int status;
-  };
-  static constexpr Row kTable[] = {
-      // Creating a file: only its directory can be missing.
-      {ENOENT, static_cast<int>(FileOperation::Create), kPathNotFound},
-      {ENOENT, kAny, kFileNotFound},
-      {ENOTDIR, kAny, kPathNotFound},
-      {ENAMETOOLONG, kAny, kPathNotFound},
-      {ELOOP, kAny, kPathNotFound},  // too many links on the way
-      {EMFILE, kAny, kTooManyOpenFiles},
-      {ENFILE, kAny, kTooManyOpenFiles},
-      {EACCES, kAny, kAccessDenied},
-      {EPERM, kAny, kAccessDenied},
-      {EEXIST, kAny, kAccessDenied},
-      {EISDIR, kAny, kAccessDenied},
-      {ETXTBSY, kAny, kAccessDenied},
-      {EBUSY, kAny, kAccessDenied},
-      {EBADF, kAny, 6},   // invalid handle
-      {ENOMEM, kAny, 8},  // not enough memory
-      {ENOSPC, kAny, kDiskWriteError},
-      {EFBIG, kAny, kDiskWriteError},
-      {EDQUOT, kAny, kDiskWriteError},
-      {EIO, static_cast<int>(FileOperation::Read), kDiskReadError},
-      {EIO, kAny, kDiskWriteError},
-      // A read-only file system is the disk with its write protection on.
-      {EROFS, kAny, kDiskWriteProtected},
-#ifdef ENOMEDIUM
-      {ENOMEDIUM, kAny, kDriveNotReady},
-#endif
-  };
-  if (error == 0) return 0;
-  for (const Row& row : kTable) {
-    if (row.error == error &&
-        (row.operation == kAny || row.operation == static_cast<int>(operation))) {
-      return row.status;
-    }
-  }
-  switch (operation) {
-    case FileOperation::Read:
-      return kDiskReadError;
-    case FileOperation::Write:
-      return kDiskWriteError;
-    case FileOperation::Open:
-    case FileOperation::Create:
-      break;
-  }
-  return kAccessDenied;
 }
 
 void CloseAllFiles(bool delete_created) {
@@ -540,32 +436,12 @@ void CloseAllFiles(bool delete_created) {
   }
   OpenFiles().clear();
   if (delete_created) {
-    for (const CreatedFile& created : g_created) {
-      struct stat st {};
-      if (LinkStatus(created.directory, created.name, st) && S_ISREG(st.st_mode) &&
-          IdentityOf(st) == created.identity) {
-        unlinkat(created.directory, created.name.c_str(), 0);
-      }
-    }
+    DeleteCreatedFiles();
+  } else {
+    ResetCreatedFiles();
   }
-  g_created.clear();
-  for (SignalSafeFile& slot : g_signal_safe_files) slot.used = 0;
   g_io_status = 0;
   MakeConsoleOut();
-}
-
-void DeleteCreatedFilesFromSignal() {
-  const int saved_errno = errno;
-  for (SignalSafeFile& slot : g_signal_safe_files) {
-    if (slot.used == 0) continue;
-    struct stat st;
-    if (fstatat(slot.directory, slot.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_dev == slot.device && st.st_ino == slot.inode) {
-      unlinkat(slot.directory, slot.name, 0);
-    }
-    slot.used = 0;
-  }
-  errno = saved_errno;
 }
 
 }  // namespace quorrand

@@ -1,6 +1,7 @@
 // DOS-style text files: the work file on disk and the console output ConsoleOut. Every
-// operation leaves a status (0 or a DOS error number); a non-zero status ends the program as a
-// run-time error with that number, except after FileOpenRead, whose status IOStatus returns.
+// operation leaves a status (0 or a DOS error number, dos_errors.h); a non-zero status ends the
+// program as a run-time error with that number, except after FileOpenRead, whose status
+// IOStatus returns. The files the program creates are recorded in created_files.h.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,32 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_errors.h"
+
 namespace quorrand {
+
+// An open file descriptor with one owner. Close is the one place where a text file's
+// descriptor is closed: explicitly, or when the owner goes away.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  // Takes ownership of `fd` (-1: none).
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(FileDescriptor&& other) noexcept;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  // The descriptor, -1 when none is held.
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // Closes the descriptor, if one is held: 0, or the errno of a close that failed (the
+  // descriptor is gone in either case).
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
 
 struct TextFile {
   enum class Mode { Closed, Input, Output };
@@ -17,13 +43,13 @@ struct TextFile {
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
-  std::string name;         // the bound name, relative to the work directory
+  std::string name;  // the bound name, relative to the work directory
   Mode mode = Mode::Closed;
-  bool console = false;     // true for ConsoleOut: output goes to the console
-  int fd = -1;              // open descriptor, -1 when closed
-  std::vector<char> buffer; // input: read-ahead; output: bytes not yet written
-  std::size_t position = 0; // input: next byte in buffer
-  bool at_eof = false;      // input: the descriptor has no more data
+  bool console = false;      // true for ConsoleOut: output goes to the console
+  FileDescriptor fd;         // open descriptor, none when closed
+  std::vector<char> buffer;  // input: read-ahead; output: bytes not yet written
+  std::size_t position = 0;  // input: next byte in buffer
+  bool at_eof = false;       // input: the descriptor has no more data
 };
 
 // The console output file, always open for output (FileClose leaves it open).
@@ -35,10 +61,12 @@ void FileBind(TextFile& file, std::string_view name);
 // Creates the bound file for writing. The program never empties a file it did not create: a
 // new file is created exclusively, without following a symbolic link, and remembered by its
 // identity; an existing file is emptied only when it is one of ours, and otherwise the create
-// fails with status 5 (access denied).
+// fails with status 5 (access denied). A new file that the record of created files cannot take
+// is not created: status 4 (table full) or 3 (name too long).
 void FileCreate(TextFile& file);
 // Like FileCreate, but when the name is held by something this program did not create (a
-// user's file, a link, a directory) it returns false and touches nothing. True when created.
+// user's file, a link, a directory) it returns false and touches nothing. True when created;
+// any other failure ends the run as FileCreate's does.
 bool FileCreateNew(TextFile& file);
 // Opens the bound file for reading; only a regular file can be read. Its status is not
 // tested: read it with IOStatus.
@@ -61,39 +89,13 @@ void FileClose(TextFile& file);
 // (anything else fails with status 5).
 void FileDelete(TextFile& file);
 
-// What a file operation was doing when the system refused it.
-enum class FileOperation { Open, Create, Read, Write };
-
-// The DOS error number for a POSIX errno value (the one table of the mapping); an errno that
-// the table does not name gives the operation's own default: open and create 5, read 100,
-// write 101.
-int DosErrorFromErrno(int error, FileOperation operation = FileOperation::Open);
-
-// DOS status numbers used by the text files.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kDiskReadError = 100;
-inline constexpr int kDiskWriteError = 101;
-inline constexpr int kFileNotAssigned = 102;
-inline constexpr int kFileNotOpen = 103;
-inline constexpr int kFileNotOpenForInput = 104;
-inline constexpr int kFileNotOpenForOutput = 105;
-// DOS critical errors: 150 plus the critical-error code.
-inline constexpr int kDiskWriteProtected = 150;
-inline constexpr int kDriveNotReady = 152;
-
 // True when something (a file, a link, a directory) exists under `name`.
 bool FileExists(std::string_view name);
 
 // Closes every open disk file; with `delete_created`, also deletes every file this program
 // created and has not deleted yet (an abnormal end in the middle of a search run). Forgets the
-// created files. Used when a program run ends.
+// created files and puts ConsoleOut and IOStatus back as at program load. Used when a program
+// run starts and ends.
 void CloseAllFiles(bool delete_created);
-
-// Deletes the files this program created and has not deleted yet, checking each one's
-// identity first. Async-signal-safe: for the handlers of signals that end the program.
-void DeleteCreatedFilesFromSignal();
 
 }  // namespace quorrand

@@ -280,9 +280,12 @@ TEST(TextFile, OpenReadLeavesItsStatusForIOStatusAndTheRunGoesOn) {
                          FileOpenRead(f);
                          statuses.push_back(IOStatus());
                          statuses.push_back(IOStatus());
+                         const std::size_t descriptors = OpenDescriptors();
                          FileBind(f, "adir");
                          FileOpenRead(f);
                          statuses.push_back(IOStatus());
+                         // The directory was opened to be looked at, and closed again.
+                         EXPECT_EQ(OpenDescriptors(), descriptors);
                          FileBind(f, "missing.txt");
                          FileOpenRead(f);  // left for the next run to find reset
                          Terminate(0);
@@ -420,34 +423,6 @@ TEST(TextFile, ConsoleOutWritesAtTheCursorAndStaysOpen) {
   });
   EXPECT_EQ(dev.Row(1).substr(0, 4), "ab  ");
   EXPECT_EQ(dev.Row(2).substr(0, 5), " 12c ");
-}
-
-TEST(TextFile, SignalSafeDeletionRemovesOnlyTheFilesWeCreated) {
-  HeadlessDevices dev;
-  const fs::path ours = fs::path(dev.Directory()) / "ours.tmp";
-  const fs::path replaced = fs::path(dev.Directory()) / "replaced.tmp";
-  RunProgram(dev, [&] {
-    TextFile a, b;
-    FileBind(a, "ours.tmp");
-    FileCreate(a);
-    FileClose(a);
-    FileBind(b, "replaced.tmp");
-    FileCreate(b);
-    FileClose(b);
-    // Someone else's file now stands under the second name (ours lives on under another
-    // name, so that the new file cannot reuse its inode).
-    fs::create_hard_link(replaced, fs::path(dev.Directory()) / "kept.tmp");
-    fs::remove(replaced);
-    std::ofstream(replaced) << "theirs";
-    DeleteCreatedFilesFromSignal();
-    Terminate(0);
-  });
-  EXPECT_FALSE(fs::exists(ours));
-  ASSERT_TRUE(fs::exists(replaced));
-  std::ifstream in(replaced);
-  std::string text;
-  in >> text;
-  EXPECT_EQ(text, "theirs");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/text_file.h"
+#include "platform/created_files.h"
 #include "platform/terminal/tty_mode.h"
 
 namespace quorrand {
@@ -84,7 +84,7 @@ void OnEnd(int signo) {
   // After a hang-up nothing may be written: the terminal is gone.
   GiveBackTty(signo != SIGHUP, true);
   // An end from outside is an abnormal end: no scratch file of the program stays behind.
-  DeleteCreatedFilesFromSignal();
+  DeleteCreatedFiles();
   signal(signo, SIG_DFL);
   // Blocked while this handler runs, the signal ends the process as soon as it returns.
   raise(signo);
@@ -94,7 +94,7 @@ void OnCrash(int signo, siginfo_t* info, void*) {
   GiveBackTty(true, true);
   // The scratch file goes too: the deletion checks each file's identity and needs no memory
   // the crash may have damaged beyond its own fixed table.
-  DeleteCreatedFilesFromSignal();
+  DeleteCreatedFiles();
   sigaction(signo, &g_previous[signo], nullptr);
   g_installed[signo] = false;
   // A fault from the processor happens again when the handler returns, now reaching the
@@ -104,7 +104,7 @@ void OnCrash(int signo, siginfo_t* info, void*) {
 
 void OnTerminate() {
   GiveBackTty(true, true);
-  DeleteCreatedFilesFromSignal();
+  DeleteCreatedFiles();
   if (g_previous_terminate != nullptr) g_previous_terminate();
   std::abort();
 }
@@ -216,7 +216,7 @@ bool TakeRepaint() {
 
 void EndAsHangup() {
   GiveBackTty(false, true);
-  DeleteCreatedFilesFromSignal();
+  DeleteCreatedFiles();
   signal(SIGHUP, SIG_DFL);
   sigset_t hangup;
   sigemptyset(&hangup);
