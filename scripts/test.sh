@@ -4,7 +4,8 @@
 #   scripts/test.sh --werror    with warnings as errors
 #   scripts/test.sh --sanitize  under AddressSanitizer and UndefinedBehaviorSanitizer
 #   scripts/test.sh --fuzz      a short run of each fuzz target (clang's libFuzzer)
-#   scripts/test.sh --bench     build the benchmarks (Release) and run them
+#   scripts/test.sh --bench     build the benchmarks (Release) and run them, the program in a
+#                               pseudo-terminal among them
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
@@ -63,5 +64,8 @@ case "$mode" in
       -DQUORRAND_BENCHMARKS=ON -DQUORRAND_TESTS=OFF >/dev/null
     cmake --build "$build" -j"$jobs"
     "$build/bench/quorrand_bench" ${QUORRAND_BENCH_ARGS:-}
+    # The real binary in a pseudo-terminal, beside the peer dialog programs where installed.
+    "$build/bench/quorrand_pty_bench" "$build/src/quorrand" \
+      --peer dialog "$root/bench/peer_walk.sh" --peer whiptail "$root/bench/peer_walk.sh"
     ;;
 esac
