@@ -7,12 +7,15 @@
 
 namespace quorrand {
 
+void ResetModuleStates() {
+  ResetWindowsState();
+  ResetUtilityState();
+  ResetApplicationState();
+}
+
 int QuorrandMain(Devices& devices) {
   return RunProgram(devices, [] {
-    // A fresh program load: every module's state starts at zero.
-    ResetWindowsState();
-    ResetUtilityState();
-    ResetApplicationState();
+    ResetModuleStates();
     InitWindows();
     InitUtilities();
     RunApplication();

@@ -5,13 +5,15 @@
 
 #include <string>
 
-#include "platform/headless/headless_devices.h"
 #include "support/program_runs.h"
 #include "support/screen_text.h"
+#include "support/test_devices.h"
 #include "windows/window_stack.h"
 
 namespace quorrand {
 namespace {
+
+using testing::TestDevices;
 
 using testing::AttrRow;
 using testing::PassAboutPages;
@@ -40,8 +42,8 @@ bool WorkFileExists(const HeadlessDevices& dev) {
 }
 
 TEST(Application, TypicalRun) {
-  HeadlessDevices dev;
-  dev.Check([](HeadlessDevices& d) {
+  TestDevices dev;
+  dev.Check([](TestDevices& d) {
     EXPECT_EQ(Rows(d, 6, 8), Repeat(kShade, 16) + "╓" + Repeat("─", 17) + "QUORRAND" +
                                  Repeat("─", 18) + "╖" + Repeat(kShade, 19) + "\n" +
                                  Repeat(kShade, 16) + "║" + std::string(15, ' ') + "Version 2.00" +
@@ -52,7 +54,7 @@ TEST(Application, TypicalRun) {
     EXPECT_EQ(d.AttrAt(21, 30), 0x4F);
   });
   PassAboutPages(dev);
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_EQ(d.ScreenText(), MainScreen("NONE"));
     EXPECT_EQ(AttrRow(d, 3, 8, 13), "17 37 37 37 37 17");  // the bar on File
     EXPECT_EQ(AttrRow(d, 3, 18, 19), "1F 17");             // hot letter of Search
@@ -61,16 +63,16 @@ TEST(Application, TypicalRun) {
   dev.Type("f");
   dev.Type("readme\r");
   dev.Type("txt\r");
-  dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.Row(25).substr(0, 18), " File: README.TXT "); });
+  dev.Check([](TestDevices& d) { EXPECT_EQ(d.Row(25).substr(0, 18), " File: README.TXT "); });
   dev.Type("s");
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_NE(d.Row(11).find("I FOUND IT!!!"), std::string::npos);
     EXPECT_EQ(d.AttrAt(11, 33), 0xAF);
     EXPECT_NE(d.Row(21).find("Press Any Key to Continue"), std::string::npos);
     EXPECT_FALSE(WorkFileExists(d));
   });
   dev.Type("x");
-  dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("README.TXT")); });
+  dev.Check([](TestDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("README.TXT")); });
   dev.Key(kKeyEsc);
   dev.Advance(std::chrono::seconds(0));
 
@@ -89,10 +91,10 @@ TEST(Application, TypicalRun) {
 }
 
 TEST(Application, ActiveTimeComesFromTheStartStamp) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.clock.second = 0;
   PassAboutPages(dev);
-  dev.Check([](HeadlessDevices& d) { d.Advance(std::chrono::seconds(3725)); });
+  dev.Check([](TestDevices& d) { d.Advance(std::chrono::seconds(3725)); });
   dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
   EXPECT_EQ(dev.Row(2).substr(0, 47), "Quorrand was active for 1 hour,  2 min,  5 sec.");
@@ -101,24 +103,24 @@ TEST(Application, ActiveTimeComesFromTheStartStamp) {
 TEST(Application, EveryWayOutOfTheMenuEndsNormally) {
   struct Case {
     const char* name;
-    std::function<void(HeadlessDevices&)> keys;
+    std::function<void(TestDevices&)> keys;
   } cases[] = {
-      {"Esc", [](HeadlessDevices& d) { d.Key(kKeyEsc); }},
-      {"Q", [](HeadlessDevices& d) { d.Type("q"); }},
+      {"Esc", [](TestDevices& d) { d.Key(kKeyEsc); }},
+      {"Q", [](TestDevices& d) { d.Type("q"); }},
       {"Enter on Quit",
-       [](HeadlessDevices& d) {
+       [](TestDevices& d) {
          d.Extended(kScanEnd);
          d.Type("\r");
        }},
       // Page Down's scan code 81 is the letter Q, which the menu reads after the key prompt.
       {"Page Down on the select-first prompt",
-       [](HeadlessDevices& d) {
+       [](TestDevices& d) {
          d.Type("s");
          d.Extended(kScanPgDn);
        }},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     PassAboutPages(dev);
     c.keys(dev);
     EXPECT_EQ(RunQuorrand(dev), 0) << c.name;
@@ -128,20 +130,20 @@ TEST(Application, EveryWayOutOfTheMenuEndsNormally) {
 }
 
 TEST(Application, MenuStartsOnTheItemChosenLastTime) {
-  HeadlessDevices dev;
+  TestDevices dev;
   PassAboutPages(dev);
   dev.Type("c");  // Credits: the about pages again
   dev.Type("  ");
-  dev.Check([](HeadlessDevices& d) { EXPECT_EQ(AttrRow(d, 3, 29, 30), "37 37"); });
+  dev.Check([](TestDevices& d) { EXPECT_EQ(AttrRow(d, 3, 29, 30), "37 37"); });
   dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
 TEST(Application, SearchWithoutAFileBeepsAndShowsTheNotice) {
-  HeadlessDevices dev;
+  TestDevices dev;
   PassAboutPages(dev);
   dev.Type("s");
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_NE(d.Row(12).find("Please select a file first."), std::string::npos);
     EXPECT_NE(d.Row(21).find("Press Any Key to Continue"), std::string::npos);
     using Kind = HeadlessDevices::Event::Kind;
@@ -156,27 +158,27 @@ TEST(Application, SearchWithoutAFileBeepsAndShowsTheNotice) {
                                                           {Kind::Tone, 0}}));
   });
   dev.Type("x");
-  dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("NONE")); });
+  dev.Check([](TestDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("NONE")); });
   dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
 TEST(Application, AnExtendedKeyOnAboutPageOneDismissesBothPages) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Extended(kScanUp);  // its scan code is read as page 2's key
-  dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("NONE")); });
+  dev.Check([](TestDevices& d) { EXPECT_EQ(d.ScreenText(), MainScreen("NONE")); });
   dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
 TEST(Application, TwentySearchRunsLeaveNothingBehind) {
-  HeadlessDevices dev;
+  TestDevices dev;
   PassAboutPages(dev);
   dev.Type("f");
   dev.Type("a\rb\r");
   for (int i = 0; i < 20; ++i) {
     dev.Type("s");
-    dev.Check([](HeadlessDevices& d) { EXPECT_FALSE(WorkFileExists(d)); });
+    dev.Check([](TestDevices& d) { EXPECT_FALSE(WorkFileExists(d)); });
     dev.Type("x");
   }
   dev.Key(kKeyEsc);
@@ -186,10 +188,10 @@ TEST(Application, TwentySearchRunsLeaveNothingBehind) {
 }
 
 TEST(Application, OperatorBreakEndsOnTheOperatorReport) {
-  HeadlessDevices dev;
+  TestDevices dev;
   PassAboutPages(dev);
   dev.BreakKey();
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_EQ(d.Row(19).substr(0, 38), "║    Program Terminated by Operator !");
   });
   dev.Type("x");
@@ -197,9 +199,9 @@ TEST(Application, OperatorBreakEndsOnTheOperatorReport) {
 }
 
 TEST(Application, ExhaustedHeapEndsOnTheRunTimeErrorReport) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.heap_capacity = 1000;  // enough for the about key bar, not for the page on top of it
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_NE(d.Row(19).find("Program Terminated by Run-Time Error!"), std::string::npos);
     EXPECT_NE(d.Row(21).find("Error Code    - 203"), std::string::npos) << d.Row(21);
   });

@@ -19,13 +19,15 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/headless_devices.h"
 #include "support/directory_contents.h"
 #include "support/program_runs.h"
+#include "support/test_devices.h"
 #include "windows/window_stack.h"
 
 namespace quorrand {
 namespace {
+
+using testing::TestDevices;
 
 using testing::Contents;
 using testing::ReadAll;
@@ -41,10 +43,10 @@ void PutUserFile(const std::string& dir) {
 // Dismisses the about pages, chooses a file, runs `before_search` in the menu, searches, and
 // has one key for the report.
 void ScriptSearch(
-    HeadlessDevices& dev, std::function<void()> before_search = [] {}) {
+    TestDevices& dev, std::function<void()> before_search = [] {}) {
   PassAboutPages(dev);
   dev.Type("freadme\rtxt\r");
-  dev.Check([before_search](HeadlessDevices&) { before_search(); });
+  dev.Check([before_search](TestDevices&) { before_search(); });
   dev.Type("s");
   dev.Type("x");
 }
@@ -85,7 +87,7 @@ TEST(FileFaults, AFullDiskEndsWithError101) {
   }
   const auto before = Contents(path);
 
-  struct DevicesOnFullDisk : HeadlessDevices {
+  struct DevicesOnFullDisk : TestDevices {
     int directory = -1;
     int WorkDirectory() override { return directory; }
   } dev;
@@ -100,7 +102,7 @@ TEST(FileFaults, AFullDiskEndsWithError101) {
 
 // Runs the program in a child process; returns the child's exit status (-1 when it did not
 // exit) and puts the last screen into `screen`.
-int RunInChild(HeadlessDevices& dev, std::string& screen) {
+int RunInChild(TestDevices& dev, std::string& screen) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return -1;
   const pid_t pid = fork();
@@ -162,7 +164,7 @@ TEST(FileFaults, ResourceLimitsEndOnTheReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HeadlessDevices dev;
+    TestDevices dev;
     PutUserFile(dev.Directory());
     const auto before = Contents(dev.Directory());
     // The limit comes in the menu, so that it meets the search and nothing before it (the
@@ -176,7 +178,7 @@ TEST(FileFaults, ResourceLimitsEndOnTheReport) {
 }
 
 TEST(FileFaults, AnExhaustedHeapDuringTheSearchEndsWithError203) {
-  HeadlessDevices dev;
+  TestDevices dev;
   // Room for the menu and the "NOW SEARCHING" window, but not for the beer window.
   dev.heap_capacity = SaveAreaSize(3, 72, 2) + SaveAreaSize(4, 19, 2) + SaveAreaSize(8, 52, 2) - 1;
   PutUserFile(dev.Directory());

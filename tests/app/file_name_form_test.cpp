@@ -5,12 +5,14 @@
 #include <string>
 
 #include "app/application.h"
-#include "platform/headless/headless_devices.h"
 #include "support/program_runs.h"
 #include "support/screen_text.h"
+#include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
+
+using testing::TestDevices;
 
 using testing::AttrRow;
 using testing::PassAboutPages;
@@ -37,7 +39,7 @@ TEST(FileNameForm, EntryRules) {
       {"case and other characters are kept", "Read\x1b\rTx\r", "Read\x1b.Tx", 1},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     PassAboutPages(dev);
     dev.Type("f");
     dev.Type(c.keys);
@@ -49,10 +51,10 @@ TEST(FileNameForm, EntryRules) {
 }
 
 TEST(FileNameForm, LayoutCursorAndColours) {
-  HeadlessDevices dev;
+  TestDevices dev;
   PassAboutPages(dev);
   dev.Type("f");
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     const std::string row8 = d.Row(8);
     EXPECT_NE(row8.find("║ File Name: [        ]"), std::string::npos);
     EXPECT_NE(d.Row(9).find("║ Extension: [   ]"), std::string::npos);
@@ -61,12 +63,12 @@ TEST(FileNameForm, LayoutCursorAndColours) {
     EXPECT_EQ(d.Shown().cursor_shape, 0x0607);  // shown while the form runs
   });
   dev.Type("abcdefgh");
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_EQ(d.Shown().cursor_col, 47);        // on the closing bracket
     EXPECT_EQ(AttrRow(d, 8, 38, 39), "1F 17");  // typed characters light grey on blue
   });
   dev.Type("\rtxt\r");
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_TRUE(d.Shown().cursor_shape & 0x2000);  // hidden again in the menu
   });
   dev.Key(kKeyEsc);
@@ -76,38 +78,38 @@ TEST(FileNameForm, LayoutCursorAndColours) {
 TEST(FileNameForm, SpecialKeysByField) {
   struct Case {
     const char* name;
-    std::function<void(HeadlessDevices&)> before;  // keys in the name field
-    const char* title;                             // the window that must show, or ""
+    std::function<void(TestDevices&)> before;  // keys in the name field
+    const char* title;                         // the window that must show, or ""
   } cases[] = {
-      {"Alt+P in the name field opens the poem", [](HeadlessDevices& d) { d.Extended(kScanAltP); },
+      {"Alt+P in the name field opens the poem", [](TestDevices& d) { d.Extended(kScanAltP); },
        "Poetry Window!"},
-      {"Alt+W in the name field opens the secret",
-       [](HeadlessDevices& d) { d.Extended(kScanAltW); }, "SECRET WINDOW!"},
+      {"Alt+W in the name field opens the secret", [](TestDevices& d) { d.Extended(kScanAltW); },
+       "SECRET WINDOW!"},
       {"Alt+W in the extension field opens the secret",
-       [](HeadlessDevices& d) {
+       [](TestDevices& d) {
          d.Type("a\r");
          d.Extended(kScanAltW);
        },
        "SECRET WINDOW!"},
       {"Alt+R in the extension field opens the poem",
-       [](HeadlessDevices& d) {
+       [](TestDevices& d) {
          d.Type("a\r");
          d.Extended(kScanAltR);
        },
        "Poetry Window!"},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     PassAboutPages(dev);
     dev.Type("f");
     c.before(dev);
     const std::string title = c.title;
-    dev.Check([title, name = c.name](HeadlessDevices& d) {
+    dev.Check([title, name = c.name](TestDevices& d) {
       EXPECT_NE(d.ScreenText().find(title), std::string::npos) << name;
       EXPECT_TRUE(d.Shown().cursor_shape & 0x2000) << name;  // hidden while it shows
     });
     dev.Type("x");
-    dev.Check([name = c.name](HeadlessDevices& d) {
+    dev.Check([name = c.name](TestDevices& d) {
       EXPECT_EQ(d.ScreenText().find("Window!"), std::string::npos) << name;
       EXPECT_FALSE(d.Shown().cursor_shape & 0x2000) << name;
     });
@@ -118,7 +120,7 @@ TEST(FileNameForm, SpecialKeysByField) {
 }
 
 TEST(FileNameForm, WrongFieldSpecialKeysDoNothing) {
-  HeadlessDevices dev;
+  TestDevices dev;
   PassAboutPages(dev);
   dev.Type("f");
   dev.Extended(kScanAltR);  // Alt+R in the name field
@@ -135,13 +137,13 @@ TEST(FileNameForm, WrongFieldSpecialKeysDoNothing) {
 }
 
 TEST(FileNameForm, AfterThePoemTypedTextIsInTheWindowColourAndAnArrowTypesItsScanCode) {
-  HeadlessDevices dev;
+  TestDevices dev;
   PassAboutPages(dev);
   dev.Type("f");
   dev.Type("a");
   dev.Extended(kScanAltP);
   dev.Extended(kScanLeft);  // dismisses the poem; scan code 75 is then typed: K
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_EQ(AttrRow(d, 8, 39, 40), "17 1F");  // before the poem light grey, after it white
   });
   dev.Type("\r\r");

@@ -14,6 +14,7 @@
 #include "platform/headless/headless_devices.h"
 #include "platform/video.h"
 #include "support/program_runs.h"
+#include "support/test_devices.h"
 #include "windows/screen_cells.h"
 #include "windows/window_stack.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using testing::PassAboutPages;
 using testing::RunQuorrand;
+using testing::ScriptExhausted;
 
 constexpr const char* kFarewell = "Hey, thanks for using Kestrova...but send us beer soon, ok?";
 

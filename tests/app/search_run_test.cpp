@@ -9,12 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/headless_devices.h"
 #include "support/directory_contents.h"
 #include "support/program_runs.h"
+#include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
+
+using testing::TestDevices;
 
 using testing::ReadAll;
 
@@ -30,10 +32,10 @@ void ScriptOneSearch(HeadlessDevices& dev) {
 TEST(SearchRun, ShowsBothWindowsWhileTheWorkFileIsChurned) {
   // The search draws before the file work: what the terminal got last before the found window
   // is the two windows with the beer plea.
-  struct Recorder : HeadlessDevices {
+  struct Recorder : TestDevices {
     std::string seen_before_found;
     void Present(const VideoState& video) override {
-      HeadlessDevices::Present(video);
+      TestDevices::Present(video);
       if (ScreenText().find("NOW SEARCHING") != std::string::npos &&
           ScreenText().find("I FOUND IT!!!") == std::string::npos) {
         seen_before_found = ScreenText();
@@ -52,7 +54,7 @@ TEST(SearchRun, ShowsBothWindowsWhileTheWorkFileIsChurned) {
 
 TEST(SearchRun, AUsersOwnFileAndALinkOfThatNameSurvive) {
   for (bool link : {false, true}) {
-    HeadlessDevices dev;
+    TestDevices dev;
     const std::string work = dev.Directory() + "/quorrand.lbr";
     const std::string victim = dev.Directory() + "/victim.txt";
     { std::ofstream(victim) << "precious"; }
@@ -62,9 +64,8 @@ TEST(SearchRun, AUsersOwnFileAndALinkOfThatNameSurvive) {
       std::ofstream(work) << "mine";
     }
     ScriptOneSearch(dev);
-    dev.Check([](HeadlessDevices& d) {
-      EXPECT_NE(d.ScreenText().find("I FOUND IT!!!"), std::string::npos);
-    });
+    dev.Check(
+        [](TestDevices& d) { EXPECT_NE(d.ScreenText().find("I FOUND IT!!!"), std::string::npos); });
     dev.Type("x");
     dev.Key(kKeyEsc);
     EXPECT_EQ(RunQuorrand(dev), 0) << link;
@@ -79,7 +80,7 @@ TEST(SearchRun, AUsersOwnFileAndALinkOfThatNameSurvive) {
 }
 
 TEST(SearchRun, ADirectoryOfThatNameSurvives) {
-  HeadlessDevices dev;
+  TestDevices dev;
   const std::string work = dev.Directory() + "/quorrand.lbr";
   ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
   ScriptOneSearch(dev);
@@ -92,14 +93,14 @@ TEST(SearchRun, ADirectoryOfThatNameSurvives) {
 }
 
 // The work file vanishes right after it was first written, before the first pass reads it.
-struct VanishingWorkFile : HeadlessDevices {
+struct VanishingWorkFile : TestDevices {
   bool removed = false;
   bool TakeBreak() override {
     const std::string work = Directory() + "/quorrand.lbr";
     if (!removed && ReadAllIfAny(work) == "%#@%@&%@&%&$%@&@%&\r\n") {
       removed = unlink(work.c_str()) == 0;
     }
-    return HeadlessDevices::TakeBreak();
+    return TestDevices::TakeBreak();
   }
   static std::string ReadAllIfAny(const std::string& path) {
     struct stat info;
@@ -110,7 +111,7 @@ struct VanishingWorkFile : HeadlessDevices {
 TEST(SearchRun, AReaderThatCannotBeOpenedReportsAndEndsAfterTheFoundWindow) {
   VanishingWorkFile dev;
   ScriptOneSearch(dev);
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     EXPECT_NE(d.ScreenText().find("I FOUND IT!!!"), std::string::npos);
     EXPECT_EQ(d.ScreenText().find("FATAL ERROR"), std::string::npos);  // gone with the window
   });

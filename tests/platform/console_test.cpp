@@ -2,26 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_devices.h"
 #include "platform/termination.h"
 #include "platform/video.h"
+#include "support/program_runs.h"
 #include "support/screen_text.h"
+#include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
 
+using testing::RunBody;
+using testing::TestDevices;
+
 using testing::Rows;
 
-// Runs `body` as a whole program on `dev` and returns its exit status.
-int RunBody(HeadlessDevices& dev, const std::function<void()>& body) {
-  return RunProgram(dev, [&] {
-    body();
-    Terminate(0);
-  });
-}
-
 TEST(Console, StartsOnTheWholeScreenWithTheAttributeUnderTheCursor) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     EXPECT_EQ(ConsoleAttr, 0x07);
     EXPECT_EQ(ConsoleColumn(), 1);
@@ -32,7 +28,7 @@ TEST(Console, StartsOnTheWholeScreenWithTheAttributeUnderTheCursor) {
 }
 
 TEST(Console, MonochromeDisplayRunsInMode7) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.display.colour = false;
   RunBody(dev, [] {
     EXPECT_EQ(ConsoleMode(), 7);
@@ -41,7 +37,7 @@ TEST(Console, MonochromeDisplayRunsInMode7) {
 }
 
 TEST(Console, GotoOutsideTheWindowIsIgnored) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ConsoleWindow(11, 6, 20, 8);  // 10 columns, 3 rows
     ConsoleGoto(4, 2);
@@ -56,7 +52,7 @@ TEST(Console, GotoOutsideTheWindowIsIgnored) {
 }
 
 TEST(Console, EmptyOrOffScreenWindowIsIgnored) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ConsoleWindow(5, 5, 10, 10);
     ConsoleGoto(3, 3);
@@ -72,7 +68,7 @@ TEST(Console, EmptyOrOffScreenWindowIsIgnored) {
 }
 
 TEST(Console, OutputWrapsAtTheRightEdgeAndScrollsWithABlankRow) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ConsoleWindow(3, 2, 6, 3);  // 4 columns, 2 rows
     ConsoleAttr = 0x1E;
@@ -86,7 +82,7 @@ TEST(Console, OutputWrapsAtTheRightEdgeAndScrollsWithABlankRow) {
 }
 
 TEST(Console, CarriageReturnAndLineFeed) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ConsoleWriteText("abc\rX\nY\r\nZ");
     EXPECT_EQ(ConsoleColumn(), 2);
@@ -96,7 +92,7 @@ TEST(Console, CarriageReturnAndLineFeed) {
 }
 
 TEST(Console, ForegroundAndBackgroundSetTheirBits) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ConsoleAttr = 0xF0;
     ConsoleForeground(14);
@@ -110,7 +106,7 @@ TEST(Console, ForegroundAndBackgroundSetTheirBits) {
 }
 
 TEST(Console, ClearFillsTheWindowAndHomesTheCursor) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ConsoleWriteText("keep");
     ConsoleWindow(2, 2, 3, 3);
@@ -124,7 +120,7 @@ TEST(Console, ClearFillsTheWindowAndHomesTheCursor) {
 }
 
 TEST(Console, ExtendedKeyScanCodeGoesToTheNextCallerWhoeverItIs) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Extended(kScanUp);
   dev.Type("a");
   std::vector<int> codes;
@@ -140,7 +136,7 @@ TEST(Console, ExtendedKeyScanCodeGoesToTheNextCallerWhoeverItIs) {
 }
 
 TEST(Console, DirectInputDrainsTypeAheadButLeavesTheHeldScanCode) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Extended(kScanPgDn);
   dev.TypeAhead("xy");
   dev.ExtendedAhead(kScanF1);
@@ -160,7 +156,7 @@ TEST(Console, DirectInputDrainsTypeAheadButLeavesTheHeldScanCode) {
 }
 
 TEST(Console, CtrlCEndsTheProgramWhileTheBreakCheckIsOn) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Key(kKeyCtrlC);
   bool after = false;
   EXPECT_EQ(RunBody(dev,
@@ -174,7 +170,7 @@ TEST(Console, CtrlCEndsTheProgramWhileTheBreakCheckIsOn) {
 }
 
 TEST(Console, CtrlCArrivesAsCharacter3WhileTheBreakCheckIsOff) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Key(kKeyCtrlC);
   int key = -1;
   EXPECT_EQ(RunBody(dev,
@@ -187,7 +183,7 @@ TEST(Console, CtrlCArrivesAsCharacter3WhileTheBreakCheckIsOff) {
 }
 
 TEST(Console, TypedAheadCtrlCEndsTheProgramAtTheNextConsoleOperation) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.TypeAhead("\x03");
   bool after = false;
   EXPECT_EQ(RunBody(dev,
@@ -200,7 +196,7 @@ TEST(Console, TypedAheadCtrlCEndsTheProgramAtTheNextConsoleOperation) {
 }
 
 TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.BreakKey();
   EXPECT_EQ(RunBody(dev,
                     [] {
@@ -211,7 +207,7 @@ TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
 }
 
 TEST(Console, PausesAndTonesReachTheDevices) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ToneOn(400);
     Pause(150);
@@ -227,7 +223,7 @@ TEST(Console, PausesAndTonesReachTheDevices) {
 }
 
 TEST(Console, LastWordsAreTheRowsWrittenSinceTheLastClear) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunBody(dev, [] {
     ConsoleWriteText("old");
     ConsoleClear();

@@ -7,11 +7,15 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/headless/headless_devices.h"
+#include "support/program_runs.h"
 #include "support/screen_text.h"
+#include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
+
+using testing::RunBody;
+using testing::TestDevices;
 
 std::vector<std::string> g_calls;
 ExitProc g_saved_first = nullptr;
@@ -54,7 +58,7 @@ TEST(Termination, HooksRunLastInstalledFirstWithTheExitState) {
       {"operator break", [] { OperatorBreak(); }, 255, false},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     const int status = RunProgram(dev, [&] {
       InstallHooks();
       c.end();
@@ -68,7 +72,7 @@ TEST(Termination, HooksRunLastInstalledFirstWithTheExitState) {
 }
 
 TEST(Termination, PlatformReportsARunTimeErrorThatNoHookTookCareOf) {
-  HeadlessDevices dev;
+  TestDevices dev;
   EXPECT_EQ(RunProgram(dev, [] { RunError(203, FarAddress{0x0012, 0x3A4F}); }), 203);
   EXPECT_EQ(testing::Rows(dev, 1, 1), "Runtime error 203 at 0012:3A4F.\n");
 }
@@ -76,7 +80,7 @@ TEST(Termination, PlatformReportsARunTimeErrorThatNoHookTookCareOf) {
 void ClearFault() { FaultAddress = FarAddress{}; }
 
 TEST(Termination, AHookThatClearsTheFaultAddressSilencesThePlatformReport) {
-  HeadlessDevices dev;
+  TestDevices dev;
   EXPECT_EQ(RunProgram(dev,
                        [] {
                          ExitHook = ClearFault;
@@ -89,7 +93,7 @@ TEST(Termination, AHookThatClearsTheFaultAddressSilencesThePlatformReport) {
 void FailingHook() { RunError(106, FarAddress{0, 7}); }
 
 TEST(Termination, ARunTimeErrorInsideAHookBecomesTheExitStatus) {
-  HeadlessDevices dev;
+  TestDevices dev;
   EXPECT_EQ(RunProgram(dev,
                        [] {
                          ExitHook = FailingHook;
@@ -99,23 +103,23 @@ TEST(Termination, ARunTimeErrorInsideAHookBecomesTheExitStatus) {
 }
 
 TEST(Termination, RunTimeErrorAlwaysNamesAPlace) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunProgram(dev, [] { RunError(2, FarAddress{}); });
   EXPECT_FALSE(FaultAddress.IsNil());
 }
 
 TEST(Heap, ExhaustionIsRunTimeError203AndAWrongFreeIs204) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.heap_capacity = 1000;
-  EXPECT_EQ(RunProgram(dev,
-                       [] {
-                         std::uint8_t* block = HeapAlloc(600);
-                         EXPECT_EQ(HeapInUse(), 600u);
-                         HeapFree(block, 600);
-                         EXPECT_EQ(HeapInUse(), 0u);
-                         HeapAlloc(1000);
-                         HeapAlloc(1);
-                       }),
+  EXPECT_EQ(RunBody(dev,
+                    [] {
+                      std::uint8_t* block = HeapAlloc(600);
+                      EXPECT_EQ(HeapInUse(), 600u);
+                      HeapFree(block, 600);
+                      EXPECT_EQ(HeapInUse(), 0u);
+                      HeapAlloc(1000);
+                      HeapAlloc(1);
+                    }),
             203);
   for (auto free_badly : std::vector<std::function<void()>>{
            [] { HeapFree(HeapAlloc(10), 11); },
@@ -128,18 +132,17 @@ TEST(Heap, ExhaustionIsRunTimeError203AndAWrongFreeIs204) {
              HeapFree(block, 10);
              HeapFree(block, 10);
            }}) {
-    HeadlessDevices again;
-    EXPECT_EQ(RunProgram(again, free_badly), 204);
+    TestDevices again;
+    EXPECT_EQ(RunBody(again, free_badly), 204);
   }
 }
 
 TEST(Heap, EveryRunStartsWithAnEmptyHeap) {
   for (int run = 0; run < 3; ++run) {
-    HeadlessDevices dev;
-    RunProgram(dev, [] {
+    TestDevices dev;
+    RunBody(dev, [] {
       EXPECT_EQ(HeapInUse(), 0u);
       HeapAlloc(100);
-      Terminate(0);
     });
   }
 }
@@ -155,10 +158,10 @@ TEST(DosClock, PackedDateAndTimeKeepEvenSeconds) {
 }
 
 TEST(DosClock, DateAndTimeComeFromTheDeviceClock) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.clock = ClockReading{2026, 12, 22, 2, 23, 59, 59, 99};
   dev.Advance(std::chrono::milliseconds(20));
-  RunProgram(dev, [] {
+  RunBody(dev, [] {
     std::uint16_t y, mo, d, dow, h, mi, s, hs;
     ReadDate(y, mo, d, dow);
     ReadTime(h, mi, s, hs);

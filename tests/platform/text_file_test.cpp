@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless/headless_devices.h"
 #include "platform/termination.h"
+#include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
+
+using testing::TestDevices;
 
 namespace fs = std::filesystem;
 
@@ -70,7 +72,7 @@ TEST(TextFile, WritesCrLfLinesAndRightAlignedNumbersAndReadsThemBack) {
       {42, 5, "   42"}, {123456, 3, "123456"},         {-7, 0, "-7"}, {-7, 4, "  -7"},
       {0, 0, "0"},      {INT32_MIN, 0, "-2147483648"}, {5, -3, "5"},
   };
-  HeadlessDevices dev;
+  TestDevices dev;
   std::vector<std::string> lines;
   const int status = RunProgram(dev, [&] {
     TextFile out;
@@ -105,7 +107,7 @@ TEST(TextFile, WritesCrLfLinesAndRightAlignedNumbersAndReadsThemBack) {
 }
 
 TEST(TextFile, ReadLineKeepsItsLimitSkipsTheRestAndStopsAtCtrlZ) {
-  HeadlessDevices dev;
+  TestDevices dev;
   // The first line's CR is the last byte of a read-ahead piece, its LF the first of the next.
   const std::string first(4095, 'x');
   const std::string data = first + "\r\nab\r\ncdefgh\nxy\rz\r\n\x1A" + "after the end\r\n";
@@ -231,7 +233,7 @@ TEST(TextFile, FailuresEndTheRunWithTheirStatusAndLeaveOtherFilesAlone) {
        }},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     const fs::path dir = dev.Directory();
     WriteAll(dir / "mine.txt", "keep\r\n");
     fs::create_symlink(dir / "mine.txt", dir / "link");
@@ -260,7 +262,7 @@ void CloseUnopenedThere() {
 TEST(TextFile, FaultAddressNamesTheCallerOfTheFailedOperation) {
   std::vector<FarAddress> seen;
   for (auto body : {CloseUnopenedHere, CloseUnopenedThere, CloseUnopenedHere}) {
-    HeadlessDevices dev;
+    TestDevices dev;
     EXPECT_EQ(RunProgram(dev, body), kFileNotOpen);
     seen.push_back(FaultAddress);
   }
@@ -270,7 +272,7 @@ TEST(TextFile, FaultAddressNamesTheCallerOfTheFailedOperation) {
 }
 
 TEST(TextFile, OpenReadLeavesItsStatusForIOStatusAndTheRunGoesOn) {
-  HeadlessDevices dev;
+  TestDevices dev;
   fs::create_directory(fs::path(dev.Directory()) / "adir");
   std::vector<int> statuses;
   EXPECT_EQ(RunProgram(dev,
@@ -292,12 +294,12 @@ TEST(TextFile, OpenReadLeavesItsStatusForIOStatusAndTheRunGoesOn) {
                        }),
             0);
   EXPECT_EQ(statuses, (std::vector<int>{kFileNotFound, 0, kAccessDenied}));
-  HeadlessDevices again;
+  TestDevices again;
   RunProgram(again, [&] { EXPECT_EQ(IOStatus(), 0); });
 }
 
 TEST(TextFile, SystemLimitsGiveTooManyOpenFilesAndDiskWriteError) {
-  HeadlessDevices dev;
+  TestDevices dev;
   WriteAll(fs::path(dev.Directory()) / "mine.txt", "keep\r\n");
   int open_read_status = -1;
   // The limits are lowered inside the run only: the run's own start needs descriptors.
@@ -316,7 +318,7 @@ TEST(TextFile, SystemLimitsGiveTooManyOpenFilesAndDiskWriteError) {
   EXPECT_EQ(open_read_status, kTooManyOpenFiles);
   EXPECT_EQ(create_status, kTooManyOpenFiles);
 
-  HeadlessDevices big;
+  TestDevices big;
   {
     LimitGuard small_files(RLIMIT_FSIZE, 1000);
     EXPECT_EQ(RunProgram(big,
@@ -333,7 +335,7 @@ TEST(TextFile, SystemLimitsGiveTooManyOpenFilesAndDiskWriteError) {
 }
 
 TEST(TextFile, OnlyOwnFilesAreEmptiedAndDeleted) {
-  HeadlessDevices dev;
+  TestDevices dev;
   const fs::path dir = dev.Directory();
   WriteAll(dir / "mine.txt", "keep\r\n");
   RunProgram(dev, [&] {
@@ -384,7 +386,7 @@ TEST(TextFile, ARunEndClosesEverythingAndAnAbnormalEndDeletesOnlyOwnFiles) {
       {7, true, true, "theirs"},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     const fs::path dir = dev.Directory();
     EXPECT_EQ(RunProgram(dev,
                          [&] {
@@ -411,7 +413,7 @@ TEST(TextFile, ARunEndClosesEverythingAndAnAbnormalEndDeletesOnlyOwnFiles) {
 }
 
 TEST(TextFile, ConsoleOutWritesAtTheCursorAndStaysOpen) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunProgram(dev, [] {
     ConsoleGoto(1, 1);
     FileWrite(ConsoleOut, "ab");

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless/headless_devices.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
+#include "support/program_runs.h"
+#include "support/test_devices.h"
 #include "util/machine_probes.h"
 #include "util/termination_screens.h"
-#include "util/util_run.h"
 
 namespace quorrand {
 namespace {
 
-using testing::RunUtil;
+using testing::RunBody;
+using testing::TestDevices;
 
 Cell& At(int row, int col) {
   return Video().cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
@@ -50,10 +51,10 @@ TEST(ClockText, FormsOfTheTimeByModeLetter) {
       {13, 1, 'N', " 1:01 pm"},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.clock.hour = c.hour;
     dev.clock.minute = c.minute;
-    RunUtil(dev, [&] {
+    RunBody(dev, [&] {
       ClockText(0, 1, c.mode);
       EXPECT_EQ(TimeString, c.text) << c.hour << ":" << c.minute << " " << c.mode;
       EXPECT_EQ(MinuteOfDay, c.hour * 60 + c.minute);
@@ -78,9 +79,9 @@ TEST(DateText, FormsOfTheDateByModeLetter) {
       {2024, 9, 1, 'W', "September  1, 2024"},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.clock = ClockReading{c.year, c.month, c.day, 6, 10, 0, 0, 0};
-    RunUtil(dev, [&] {
+    RunBody(dev, [&] {
       DateText(0, 1, c.mode);
       EXPECT_EQ(DateString, c.text) << c.year << "-" << c.month << "-" << c.day << " " << c.mode;
       EXPECT_EQ(DayOfWeek, 6);
@@ -89,8 +90,8 @@ TEST(DateText, FormsOfTheDateByModeLetter) {
 }
 
 TEST(ClockAndDateText, ColumnZeroChangesNothingOnTheScreen) {
-  HeadlessDevices dev;
-  RunUtil(dev, [] {
+  TestDevices dev;
+  RunBody(dev, [] {
     InitUtilities();
     for (std::size_t i = 0; i < Video().cells.size(); ++i) {
       Video().cells[i] = Cell{static_cast<std::uint8_t>('A' + i % 26), static_cast<ScreenAttr>(i)};
@@ -116,10 +117,10 @@ TEST(ClockText, ShowsTheTimeInTheColoursThereWithABlinkingColon) {
     ScreenAttr cell, colon;
   };
   for (const Case& c : std::vector<Case>{{0x1E, 0x9E}, {0x9E, 0x1E}}) {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.clock.hour = 21;
     dev.clock.minute = 30;
-    RunUtil(dev, [&] {
+    RunBody(dev, [&] {
       InitUtilities();
       for (int col = 10; col <= 17; ++col) At(5, col).attr = c.cell;
       ConsoleGoto(3, 3);
@@ -139,8 +140,8 @@ TEST(ClockText, ShowsTheTimeInTheColoursThereWithABlinkingColon) {
 }
 
 TEST(DateText, ShowsTheDateAndLeavesTheCursorAfterIt) {
-  HeadlessDevices dev;
-  RunUtil(dev, [] {
+  TestDevices dev;
+  RunBody(dev, [] {
     InitUtilities();
     for (int col = 20; col <= 40; ++col) At(7, col).attr = 0x2F;
     ConsoleAttr = 0x07;
@@ -155,8 +156,8 @@ TEST(DateText, ShowsTheDateAndLeavesTheCursorAfterIt) {
 }
 
 TEST(ScreenAttrAt, ReadsTheCellOnceScreenMemoryIsKnown) {
-  HeadlessDevices dev;
-  RunUtil(dev, [] {
+  TestDevices dev;
+  RunBody(dev, [] {
     At(1, 1).attr = 0x11;
     At(25, 80).attr = 0x22;
     At(3, 4).attr = 0x33;
@@ -175,8 +176,8 @@ TEST(ScreenAttrAt, ReadsTheCellOnceScreenMemoryIsKnown) {
 
 TEST(PlaceCursor, RowsBeyond25OnlyInTheTallColourMode) {
   {
-    HeadlessDevices dev;  // 25 rows: the cursor stays and the next write lands there
-    RunUtil(dev, [] {
+    TestDevices dev;  // 25 rows: the cursor stays and the next write lands there
+    RunBody(dev, [] {
       ConsoleGoto(4, 6);
       PlaceCursor(10, 26);
       EXPECT_EQ(ConsoleColumn(), 4);
@@ -189,9 +190,9 @@ TEST(PlaceCursor, RowsBeyond25OnlyInTheTallColourMode) {
     });
   }
   {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.display.rows = 50;
-    RunUtil(dev, [] {
+    RunBody(dev, [] {
       ASSERT_EQ(ConsoleMode(), 259);
       At(25, 1).ch = 'Z';
       SetCursorShape(3);

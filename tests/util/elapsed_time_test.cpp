@@ -6,25 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_devices.h"
+#include "support/program_runs.h"
 #include "support/screen_text.h"
+#include "support/test_devices.h"
 #include "util/termination_screens.h"
-#include "util/util_run.h"
 
 namespace quorrand {
 namespace {
 
+using testing::RunBody;
+using testing::TestDevices;
+
 using std::chrono::seconds;
-using testing::RunUtil;
 
 constexpr long kDay = 86400;
 
 // The elapsed text for a stamp taken on the headless clock at an even second, then
 // `elapsed` later.
 std::string TextAfter(seconds elapsed) {
-  HeadlessDevices dev;
+  TestDevices dev;
   std::string text;
-  RunUtil(dev, [&] {
+  RunBody(dev, [&] {
     std::uint32_t stamp = 0;
     StampNow(stamp);
     dev.Advance(elapsed);
@@ -58,10 +60,10 @@ TEST(ElapsedText, SpellsOutTheTimeInAFieldOf35) {
 }
 
 TEST(ElapsedSeconds, AStampAtAnOddSecondCountsTheHalfSecondStep) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.clock.second = 31;
   std::int32_t elapsed = -1;
-  RunUtil(dev, [&] {
+  RunBody(dev, [&] {
     std::uint32_t stamp = 0;
     StampNow(stamp);
     elapsed = ElapsedSeconds(stamp);
@@ -70,10 +72,10 @@ TEST(ElapsedSeconds, AStampAtAnOddSecondCountsTheHalfSecondStep) {
 }
 
 TEST(ElapsedSeconds, CountsAcrossMonthsYearsAndLeapDays) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.clock = ClockReading{1999, 12, 31, 5, 23, 59, 58, 0};
   std::int32_t elapsed = 0;
-  RunUtil(dev, [&] {
+  RunBody(dev, [&] {
     std::uint32_t stamp = 0;
     StampNow(stamp);
     dev.clock = ClockReading{2000, 3, 1, 3, 0, 0, 4, 0};  // 2000 is a leap year
@@ -96,11 +98,11 @@ TEST(ElapsedSeconds, ADistanceBeyond32BitsIsRunTimeError207) {
       {"just past the limit", y1980, {2048, 1, 19, 0, 3, 14, 8, 0}},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.clock = c.stamp;
     dev.Key('x');  // for the report
     bool returned = false;
-    const int status = RunUtil(dev, [&] {
+    const int status = RunBody(dev, [&] {
       InitUtilities();
       std::uint32_t stamp = 0;
       StampNow(stamp);
@@ -115,10 +117,10 @@ TEST(ElapsedSeconds, ADistanceBeyond32BitsIsRunTimeError207) {
 }
 
 TEST(ElapsedSeconds, TheLargestDistanceThatFits) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.clock = ClockReading{1980, 1, 1, 2, 0, 0, 0, 0};
   std::int32_t elapsed = 0;
-  const int status = RunUtil(dev, [&] {
+  const int status = RunBody(dev, [&] {
     std::uint32_t stamp = 0;
     StampNow(stamp);
     dev.clock = ClockReading{2048, 1, 19, 0, 3, 14, 7, 0};

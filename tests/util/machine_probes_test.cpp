@@ -5,22 +5,23 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/headless/headless_devices.h"
 #include "platform/video.h"
-#include "util/util_run.h"
+#include "support/program_runs.h"
+#include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
 
-using testing::RunUtil;
+using testing::RunBody;
+using testing::TestDevices;
 
 TEST(SetCursorShape, GivesTheFourShapesAndRecordsTheNumber) {
   struct Case {
     std::uint8_t n;
     std::uint16_t lines;
   };
-  HeadlessDevices dev;
-  RunUtil(dev, [] {
+  TestDevices dev;
+  RunBody(dev, [] {
     for (const Case& c : std::vector<Case>{{0, 0x0007}, {2, 0x2000}, {1, 0x0607}, {3, 0x0407}}) {
       SetCursorShape(c.n);
       EXPECT_EQ(Video().cursor_shape, c.lines) << int{c.n};
@@ -52,9 +53,9 @@ TEST(DetectScreen, ReadsTheDisplayFromTheEquipmentByte) {
       {"other bits ignored", true, 0xFF, false, {0xB000, 0}},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.display.colour = c.colour_display;
-    RunUtil(dev, [&] {
+    RunBody(dev, [&] {
       if (c.equipment >= 0) Video().equipment = static_cast<std::uint8_t>(c.equipment);
       ScreenBase = FarAddress{0x1234, 0x0056};
       EXPECT_EQ(detail::DetectScreen(), c.result) << c.name;
@@ -65,9 +66,9 @@ TEST(DetectScreen, ReadsTheDisplayFromTheEquipmentByte) {
 
 TEST(VideoBiosProbes, FindEgaAndVgaClassBiosOnBothDisplays) {
   for (bool colour : {true, false}) {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.display.colour = colour;
-    RunUtil(dev, [] {
+    RunBody(dev, [] {
       EXPECT_TRUE(detail::HasEga());
       EXPECT_TRUE(HasVga());
     });
@@ -87,16 +88,16 @@ TEST(DosVersionText, FormatsMajorDotMinorCutToFour) {
                                          {255, 255, "255."}}) {
     EXPECT_EQ(detail::VersionText(static_cast<std::uint16_t>(c.minor << 8 | c.major)), c.text);
   }
-  HeadlessDevices dev;
-  RunUtil(dev, [] {
+  TestDevices dev;
+  RunBody(dev, [] {
     detail::DosVersionText();
     EXPECT_EQ(DosVersionString, detail::VersionText(SystemVersion()));
   });
 }
 
 TEST(Beep, SoundsTwoFallingTones) {
-  HeadlessDevices dev;
-  RunUtil(dev, [] { Beep(); });
+  TestDevices dev;
+  RunBody(dev, [] { Beep(); });
   using Event = HeadlessDevices::Event;
   const std::vector<Event> expected = {{Event::Kind::Tone, 400},
                                        {Event::Kind::Pause, 150000},

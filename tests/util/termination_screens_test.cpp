@@ -8,20 +8,22 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/headless/headless_devices.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
+#include "support/program_runs.h"
 #include "support/screen_text.h"
+#include "support/test_devices.h"
 #include "util/clock_texts.h"
 #include "util/machine_probes.h"
-#include "util/util_run.h"
 
 namespace quorrand {
 namespace {
 
+using testing::RunBody;
+using testing::TestDevices;
+
 using testing::AttrRow;
 using testing::Rows;
-using testing::RunUtil;
 
 const std::string kTop = "╔" + [] {
   std::string s;
@@ -63,8 +65,8 @@ struct AtTheWait {
   int column = 0, row = 0;
 };
 
-void RecordTheWait(HeadlessDevices& dev, AtTheWait& seen, int last_row) {
-  dev.Check([&seen, last_row](HeadlessDevices& d) {
+void RecordTheWait(TestDevices& dev, AtTheWait& seen, int last_row) {
+  dev.Check([&seen, last_row](TestDevices& d) {
     seen.rows = Rows(d, 18, last_row);
     for (int row = 18; row <= last_row; ++row) seen.attrs.push_back(AttrRow(d, row, 1, 77));
     seen.column = d.Shown().cursor_col;
@@ -73,11 +75,11 @@ void RecordTheWait(HeadlessDevices& dev, AtTheWait& seen, int last_row) {
 }
 
 TEST(TerminationHandler, OperatorBreakReport) {
-  HeadlessDevices dev;
+  TestDevices dev;
   AtTheWait seen;
   RecordTheWait(dev, seen, 21);
   dev.Key('x');
-  const int status = RunUtil(dev, [] {
+  const int status = RunBody(dev, [] {
     InitUtilities();
     NumberRows();
     OperatorBreak();
@@ -111,12 +113,12 @@ TEST(TerminationHandler, RunTimeErrorReport) {
       {"non-zero Terminate", [] { Terminate(3); }, 3, "3", "0000:0000"},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     AtTheWait seen;
     RecordTheWait(dev, seen, 24);
     dev.Key(0);  // an extended key: only its first code is taken
     dev.Key('y');
-    const int status = RunUtil(dev, [&] {
+    const int status = RunBody(dev, [&] {
       InitUtilities();
       NumberRows();
       ConsoleAttr = 0x1F;
@@ -169,10 +171,10 @@ TEST(TerminationHandler, ALongProgramPathKeepsItsEndInsideTheFrame) {
       {very_long, "..." + very_long.substr(very_long.size() - 54)},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     dev.program_path = c.path;
     dev.Key('x');
-    RunUtil(dev, [] {
+    RunBody(dev, [] {
       InitUtilities();
       RunError(2, FarAddress{0, 1});
     });
@@ -202,9 +204,9 @@ TEST(TerminationHandler, EndsThatShowNoReport) {
        201, "line 1\n"},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;  // no key scripted: a wait would fail the run
+    TestDevices dev;  // no key scripted: a wait would fail the run
     std::array<Cell, kScreenCells> before{};
-    const int status = RunUtil(dev, [&] {
+    const int status = RunBody(dev, [&] {
       InitUtilities();
       ShowTermination = c.show;
       NumberRows();
@@ -226,9 +228,9 @@ TEST(TerminationHandler, EndsThatShowNoReport) {
 }
 
 TEST(TerminationHandler, ABreakDuringTheWaitEndsTheProgram) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.BreakKey();
-  const int status = RunUtil(dev, [] {
+  const int status = RunBody(dev, [] {
     InitUtilities();
     RunError(207, FarAddress{1, 2});
   });
@@ -244,11 +246,11 @@ void EarlierHook() {
 }
 
 TEST(InitUtilities, FillsTheModuleStateAndKeepsTheEarlierHook) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.display.colour = false;
   g_hook_log.clear();
   dev.Key('k');
-  const int status = RunUtil(dev, [&] {
+  const int status = RunBody(dev, [&] {
     ExitHook = EarlierHook;
     SetCursorShape(0);
     InitUtilities();
@@ -276,8 +278,8 @@ TEST(InitUtilities, FillsTheModuleStateAndKeepsTheEarlierHook) {
 }
 
 TEST(ResetUtilityState, PutsEverythingBackToZero) {
-  HeadlessDevices dev;
-  RunUtil(dev, [] {
+  TestDevices dev;
+  RunBody(dev, [] {
     InitUtilities();
     ResetUtilityState();
     EXPECT_FALSE(ShowTermination);
@@ -309,8 +311,8 @@ TEST(HexWord, FourUpperCaseDigits) {
 }
 
 TEST(WriteConsoleAt, WritesInItsAttributeAndRestoresConsoleAttr) {
-  HeadlessDevices dev;
-  RunUtil(dev, [] {
+  TestDevices dev;
+  RunBody(dev, [] {
     ConsoleAttr = 0x07;
     WriteConsoleAt(5, 3, 0x4E, "Hello");
     EXPECT_EQ(ConsoleAttr, 0x07);

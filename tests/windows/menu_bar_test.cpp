@@ -6,14 +6,20 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "support/program_runs.h"
+#include "support/test_devices.h"
+#include "windows/screen_memory.h"
 #include "windows/window_stack.h"
-#include "windows/windows_run.h"
 
 namespace quorrand {
 namespace {
 
+using testing::RunBody;
+using testing::TestDevices;
+
+constexpr testing::StartUp kWindows{.windows = true};
+
 using testing::At;
-using testing::RunWindows;
 
 // The application's main menu in its window (frame at row 2, column 4).
 MenuBar MainMenu() {
@@ -61,8 +67,8 @@ void Script(HeadlessDevices& dev, const std::vector<Key>& keys) {
 }
 
 TEST(RunMenuBar, LaysOutTheMainMenuWithHotLettersAndTheBar) {
-  HeadlessDevices dev;
-  dev.Check([](HeadlessDevices& d) {
+  TestDevices dev;
+  dev.Check([](TestDevices& d) {
     // Row 3 as UTF-8: the frame line at column 4, the items from column 9.
     EXPECT_EQ(d.Row(3).substr(0, 46), "   \u2551    File     Search     Credits     Quit");
     for (int item = 1; item <= 4; ++item) {
@@ -74,7 +80,7 @@ TEST(RunMenuBar, LaysOutTheMainMenuWithHotLettersAndTheBar) {
     EXPECT_EQ(d.AttrAt(3, 13), 0x1F);  // the gap keeps the window's colour
   });
   dev.Extended(kScanRight);
-  dev.Check([](HeadlessDevices& d) {
+  dev.Check([](TestDevices& d) {
     // The bar moved on; item 1 is back in the console colour with its hot letter.
     EXPECT_EQ(d.AttrAt(3, 9), 0x1E);
     EXPECT_EQ(d.AttrAt(3, 12), 0x1F);
@@ -83,7 +89,7 @@ TEST(RunMenuBar, LaysOutTheMainMenuWithHotLettersAndTheBar) {
   });
   dev.Key(kKeyEnter);
   MenuBar bar = MainMenu();
-  RunWindows(dev, [&] {
+  RunBody(dev, kWindows, [&] {
     OpenMenuWindow();
     RunMenuBar(bar);
     EXPECT_EQ(At(3, 20), (Cell{'a', 0x70}));  // the bar stays on the choice
@@ -132,13 +138,13 @@ TEST(RunMenuBar, KeysAndTheirChoice) {
       {"scan code as a character", 1, 0, {Ch(static_cast<char>(kScanPgDn))}, 4},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     Script(dev, c.keys);
     MenuBar bar = MainMenu();
     bar.Selection = c.selection;
     bar.DefaultItem = c.default_item;
     bar.ItemFlags = c.flags;
-    RunWindows(dev, [&] {
+    RunBody(dev, kWindows, [&] {
       OpenMenuWindow();
       RunMenuBar(bar);
     });
@@ -152,11 +158,11 @@ TEST(RunMenuBar, KeysAndTheirChoice) {
 }
 
 TEST(RunMenuBar, LaterItemWinsASharedHotLetter) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Type("sS");
   MenuBar bar = MainMenu();
   bar.ItemText[3] = "Save";
-  RunWindows(dev, [&] {
+  RunBody(dev, kWindows, [&] {
     OpenMenuWindow();
     RunMenuBar(bar);
     EXPECT_EQ(bar.Selection, 3);
@@ -171,11 +177,11 @@ TEST(RunMenuBar, LaterItemWinsASharedHotLetter) {
 }
 
 TEST(RunMenuBar, WithoutHotLettersLettersAreIgnored) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Type("sq\r");
   MenuBar bar = MainMenu();
   bar.HotLetters = false;
-  RunWindows(dev, [&] {
+  RunBody(dev, kWindows, [&] {
     OpenMenuWindow();
     RunMenuBar(bar);
     EXPECT_EQ(bar.Selection, 1);
@@ -185,14 +191,14 @@ TEST(RunMenuBar, WithoutHotLettersLettersAreIgnored) {
 }
 
 TEST(RunMenuBar, SelectionCarriesOverAndEscFallsBackToTheDefault) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Type("c");
   dev.Key(kKeyEsc);
-  dev.Check([](HeadlessDevices& d) { EXPECT_EQ(d.AttrAt(3, 18), 0x70); });  // on the default
+  dev.Check([](TestDevices& d) { EXPECT_EQ(d.AttrAt(3, 18), 0x70); });  // on the default
   dev.Key(kKeyEnter);
   MenuBar bar = MainMenu();
   bar.DefaultItem = 2;
-  RunWindows(dev, [&] {
+  RunBody(dev, kWindows, [&] {
     OpenMenuWindow();
     RunMenuBar(bar);
     EXPECT_EQ(bar.Selection, 3);
@@ -224,12 +230,12 @@ TEST(RunMenuBar, AutomaticModeStepsAndStopsOnFlaggedItems) {
            {1, 0, "0100", {Ext(kScanLeft), Ch(kKeyEnter)}, 4},  // plain items wait as usual
            {3, 0, "0000", {Ch(kKeyEsc)}, 0},
        }) {
-    HeadlessDevices dev;
+    TestDevices dev;
     Script(dev, c.keys);
     MenuBar bar = MainMenu();
     bar.Selection = c.selection;
     bar.ItemFlags = c.flags;
-    RunWindows(dev, [&] {
+    RunBody(dev, kWindows, [&] {
       OpenMenuWindow();
       MenuAuto = true;
       MenuStep = c.step;
@@ -242,12 +248,12 @@ TEST(RunMenuBar, AutomaticModeStepsAndStopsOnFlaggedItems) {
 }
 
 TEST(RunMenuBar, StepIsIgnoredAndClearedOutsideAutomaticMode) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Key(kKeyEnter);
   MenuBar bar = MainMenu();
   bar.Selection = 2;
   bar.ItemFlags = "1111";
-  RunWindows(dev, [&] {
+  RunBody(dev, kWindows, [&] {
     OpenMenuWindow();
     MenuStep = 1;
     RunMenuBar(bar);
@@ -259,7 +265,7 @@ TEST(RunMenuBar, StepIsIgnoredAndClearedOutsideAutomaticMode) {
 // A record that breaks its own limits (too many items, short flags, a selection past the
 // items) must not make the bar read or write outside the record and the screen.
 TEST(RunMenuBar, OutOfRangeRecordStaysInBounds) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Extended(kScanDown);
   dev.Extended(kScanEnd);
   dev.Key(kKeyEnter);
@@ -268,7 +274,7 @@ TEST(RunMenuBar, OutOfRangeRecordStaysInBounds) {
   bar.ItemFlags = "";
   bar.Selection = 30;
   bar.ItemText[2] = "";
-  RunWindows(dev, [&] {
+  RunBody(dev, kWindows, [&] {
     OpenMenuWindow();
     RunMenuBar(bar);
   });
@@ -276,10 +282,10 @@ TEST(RunMenuBar, OutOfRangeRecordStaysInBounds) {
 }
 
 TEST(ReadKeyPair, ReadsBothCodesOfAnExtendedKey) {
-  HeadlessDevices dev;
+  TestDevices dev;
   dev.Key('a');
   dev.Extended(kScanLeft);
-  RunWindows(dev, [] {
+  RunBody(dev, kWindows, [] {
     std::uint8_t ch = 9, scan = 9;
     ReadKeyPair(ch, scan);
     EXPECT_EQ(ch, 'a');

@@ -5,16 +5,23 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "windows/windows_run.h"
+#include "platform/termination.h"
+#include "support/program_runs.h"
+#include "support/test_devices.h"
+#include "windows/screen_memory.h"
 
 namespace quorrand {
 namespace {
+
+using testing::RunBody;
+using testing::TestDevices;
+
+constexpr testing::StartUp kWindows{.windows = true};
 
 using testing::At;
 using testing::Box;
 using testing::ChangedBox;
 using testing::FillPattern;
-using testing::RunWindows;
 
 TEST(MakeAttr, BuildsColourBytes) {
   struct Case {
@@ -33,7 +40,7 @@ TEST(MakeAttr, BuildsColourBytes) {
 }
 
 TEST(InitWindows, EntryZeroIsTheWholeScreenWithTheConsoleState) {
-  HeadlessDevices dev;
+  TestDevices dev;
   RunProgram(dev, [] {
     ConsoleAttr = 0x1E;
     ConsoleGoto(7, 3);
@@ -60,8 +67,8 @@ TEST(InitWindows, EntryZeroIsTheWholeScreenWithTheConsoleState) {
 }
 
 TEST(WriteScreen, RunsPastTheLastColumnIntoTheNextRow) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     WriteScreen(5, 79, "abcd", 0x4E);
     EXPECT_EQ(At(5, 79), (Cell{'a', 0x4E}));
     EXPECT_EQ(At(5, 80), (Cell{'b', 0x4E}));
@@ -73,8 +80,8 @@ TEST(WriteScreen, RunsPastTheLastColumnIntoTheNextRow) {
 }
 
 TEST(WriteScreen, WritesNothingForEmptyTextAndNothingOffTheGrid) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const auto before = Video().cells;
     WriteScreen(3, 3, "", 0x4E);
@@ -92,8 +99,8 @@ TEST(WriteScreen, WritesNothingForEmptyTextAndNothingOffTheGrid) {
 }
 
 TEST(FillScreen, FillsTheRectangleOnly) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const auto before = Video().cells;
     FillScreen(3, 10, 4, 5, 0xB0, 0x1B);
@@ -104,8 +111,8 @@ TEST(FillScreen, FillsTheRectangleOnly) {
 }
 
 TEST(PaintAttr, ChangesAttributesAndKeepsCharacters) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     WriteScreen(4, 6, "Hello", 0x07);
     PaintAttr(4, 5, 1, 7, 0x70);
     for (int c = 5; c <= 11; ++c) EXPECT_EQ(At(4, c).attr, 0x70) << c;
@@ -136,8 +143,8 @@ TEST(RectanglePrimitives, KeepToTheScreen) {
       {-10, -10, 100, 200, Box{1, 1, 25, 80}},
       {-32768, -32768, 32767, 32767, Box{}},  // ends at row -2
   };
-  HeadlessDevices dev;
-  RunWindows(dev, [&] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [&] {
     for (const Case& c : cases) {
       FillPattern();
       const auto before = Video().cells;
@@ -151,8 +158,8 @@ TEST(RectanglePrimitives, KeepToTheScreen) {
 }
 
 TEST(SaveRestoreRect, CopiesACellBlockRowByRow) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const auto before = Video().cells;
     std::vector<std::uint8_t> block(3 * 4 * 2, 0xEE);
@@ -177,8 +184,8 @@ TEST(SaveRestoreRect, CopiesACellBlockRowByRow) {
 }
 
 TEST(SaveRestoreRect, PartlyOffScreenRectangleKeepsItsBlockLayout) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const auto before = Video().cells;
     // Rows 24..26 and columns 79..81: only four cells are on the screen.
@@ -198,8 +205,8 @@ TEST(SaveRestoreRect, PartlyOffScreenRectangleKeepsItsBlockLayout) {
 }
 
 TEST(PutCell, WritesOneCellAndSkipsCellsOutsideTheGrid) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const auto before = Video().cells;
     PutCell(-1, 'X', 0x4F);
@@ -214,8 +221,8 @@ TEST(PutCell, WritesOneCellAndSkipsCellsOutsideTheGrid) {
 }
 
 TEST(Cursor, OffKeepsTheScanLinesAndOnSetsTheUnderline) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     Video().cursor_shape = 0x0D0E;
     CursorOff();
     EXPECT_EQ(Video().cursor_shape, 0x2D0E);
@@ -223,9 +230,9 @@ TEST(Cursor, OffKeepsTheScanLinesAndOnSetsTheUnderline) {
     EXPECT_EQ(Video().cursor_shape, 0x0607);
   });
 
-  HeadlessDevices mono;
+  TestDevices mono;
   mono.display.colour = false;
-  RunWindows(mono, [] {
+  RunBody(mono, kWindows, [] {
     CursorOff();
     EXPECT_TRUE(CursorHidden(Video().cursor_shape));
     CursorOn();

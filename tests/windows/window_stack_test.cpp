@@ -9,25 +9,31 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "windows/windows_run.h"
+#include "support/program_runs.h"
+#include "support/test_devices.h"
+#include "windows/screen_memory.h"
 
 namespace quorrand {
 namespace {
+
+using testing::RunBody;
+using testing::TestDevices;
+
+constexpr testing::StartUp kWindows{.windows = true};
 
 using testing::At;
 using testing::Box;
 using testing::ChangedBox;
 using testing::FillPattern;
-using testing::RunWindows;
 using Screen = std::array<Cell, kScreenCells>;
 
 // Keeps screen memory as it stands at each pause, that is before each animation step.
-class SnapshotDevices : public HeadlessDevices {
+class SnapshotDevices : public TestDevices {
  public:
   std::vector<Screen> frames;
   void Sleep(std::chrono::microseconds length) override {
     frames.push_back(Video().cells);
-    HeadlessDevices::Sleep(length);
+    TestDevices::Sleep(length);
   }
 };
 
@@ -47,7 +53,7 @@ const Cell& CellOf(const Screen& s, int row, int col) {
 TEST(OpenWindow, MenuWindowGrowsInTwelveStepsOfFifteenMilliseconds) {
   SnapshotDevices dev;
   Screen blank{};
-  RunWindows(dev, [&] {
+  RunBody(dev, kWindows, [&] {
     blank = Video().cells;
     OpenWindow(2, 4, 3, 72, 0x1F, 0x1E, 2, 0x08, 2, 1);
   });
@@ -81,7 +87,7 @@ TEST(OpenWindow, AnimationStepsForOtherShapes) {
        }) {
     SnapshotDevices dev;
     Screen blank{};
-    RunWindows(dev, [&] {
+    RunBody(dev, kWindows, [&] {
       blank = Video().cells;
       OpenWindow(c.top, c.left, c.height, c.width, 0x1F, 0x1E, 1, 7, 0, 1);
     });
@@ -104,8 +110,8 @@ TEST(OpenWindow, AnimationStepsForOtherShapes) {
 
 TEST(OpenWindow, WithoutExplodeDrawsAtOnce) {
   for (int explode : {0, 2, -1}) {
-    HeadlessDevices dev;
-    RunWindows(dev, [&] {
+    TestDevices dev;
+    RunBody(dev, kWindows, [&] {
       OpenWindow(3, 3, 5, 10, 0x1F, 0x1E, 1, 7, 2, explode);
       EXPECT_EQ(At(3, 3).ch, 0xDA);
       EXPECT_EQ(At(7, 12).ch, 0xD9);
@@ -115,8 +121,8 @@ TEST(OpenWindow, WithoutExplodeDrawsAtOnce) {
 }
 
 TEST(OpenWindow, DrawsTheFrameOfItsStyle) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     OpenWindow(2, 2, 3, 4, 0x1F, 0x4E, 13, 7, 0, 1);
     const std::vector<std::vector<std::uint8_t>> rows = {
         {0xC3, 0xC4, 0xC4, 0xB4}, {0xB3, ' ', ' ', 0xB3}, {0xC0, 0xC4, 0xC4, 0xD9}};
@@ -150,8 +156,8 @@ TEST(OpenWindow, SaveAreaSizeAndRectanglePerShadowSide) {
                                          {7, 22 * 6 * 2, Box{5, 8, 10, 29}},
                                          {11, 22 * 6 * 2, Box{5, 8, 10, 29}},
                                          {12, 22 * 6 * 2, Box{5, 10, 10, 31}}}) {
-    HeadlessDevices dev;
-    RunWindows(dev, [&] {
+    TestDevices dev;
+    RunBody(dev, kWindows, [&] {
       FillPattern();
       const Screen before = Video().cells;
       OpenWindow(5, 10, 5, 20, 0x1F, 0x1E, 2, 7, c.shadow, 1);
@@ -174,8 +180,8 @@ TEST(OpenWindow, SaveAreaSizeAndRectanglePerShadowSide) {
 }
 
 TEST(OpenWindow, MenuWindowSaveAreaAndShadow) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const Screen before = Video().cells;
     OpenWindow(2, 4, 3, 72, 0x1F, 0x1E, 2, 7, 2, 1);
@@ -216,8 +222,8 @@ TEST(OpenWindow, ShadowKindsRecolourOrOverwrite) {
     const std::vector<std::pair<int, int>> untouched =
         left ? std::vector<std::pair<int, int>>{{5, 8}, {5, 9}, {10, 28}, {10, 29}}
              : std::vector<std::pair<int, int>>{{5, 30}, {5, 31}, {10, 10}, {10, 11}};
-    HeadlessDevices dev;
-    RunWindows(dev, [&] {
+    TestDevices dev;
+    RunBody(dev, kWindows, [&] {
       FillPattern();
       const Screen before = Video().cells;
       OpenWindow(5, 10, 5, 20, 0x1F, 0x1E, 1, 0x70, c.shadow, 1);
@@ -233,8 +239,8 @@ TEST(OpenWindow, ShadowKindsRecolourOrOverwrite) {
 }
 
 TEST(OpenCloseWindow, RestoreTheScreenAndTheConsoleOfTheWindowBelow) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const Screen before = Video().cells;
     ConsoleGoto(5, 7);
@@ -280,8 +286,8 @@ TEST(OpenCloseWindow, RestoreTheScreenAndTheConsoleOfTheWindowBelow) {
 }
 
 TEST(CloseWindow, WithNoWindowOpenOnlyResetsTheConsole) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     FillPattern();
     const Screen before = Video().cells;
     ConsoleWindow(10, 10, 20, 20);
@@ -311,8 +317,8 @@ TEST(OpenCloseWindow, PartlyOffScreenWindowsKeepToTheScreen) {
                                          {20, 78, 4, 8, 2, Box{20, 78, 24, 80}},
                                          {-5, 30, 3, 5, 2, Box{}},
                                          {10, 200, 3, 5, 12, Box{}}}) {
-    HeadlessDevices dev;
-    RunWindows(dev, [&] {
+    TestDevices dev;
+    RunBody(dev, kWindows, [&] {
       FillPattern();
       const Screen before = Video().cells;
       OpenWindow(c.top, c.left, c.height, c.width, 0x1F, 0x1E, 1, 7, c.shadow, 1);
@@ -349,8 +355,8 @@ TEST(OpenWindow, RefusesWindowsItCannotHold) {
       {"shadow -1", window(5, 10, 1, -1), 214},
   };
   for (const Case& c : cases) {
-    HeadlessDevices dev;
-    const int status = RunWindows(dev, [&] {
+    TestDevices dev;
+    const int status = RunBody(dev, kWindows, [&] {
       c.open();
       ADD_FAILURE() << c.what << " was opened";
     });

@@ -6,16 +6,22 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "support/program_runs.h"
+#include "support/test_devices.h"
+#include "windows/screen_memory.h"
 #include "windows/window_stack.h"
-#include "windows/windows_run.h"
 
 namespace quorrand {
 namespace {
 
+using testing::RunBody;
+using testing::TestDevices;
+
+constexpr testing::StartUp kWindows{.windows = true};
+
 using testing::At;
 using testing::Box;
 using testing::ChangedBox;
-using testing::RunWindows;
 
 // The first and last column of `text` on `row`, or 0, 0 when it is not there.
 std::pair<int, int> FindOnRow(int row, const std::string& text) {
@@ -41,8 +47,8 @@ TEST(WriteTitle, PositionsOnTheWholeScreen) {
                                          {7, 25, 68},  // acts as 6
                                          {8, 1, 68},   // bit 2 clear: top line, above 2
                                          {12, 25, 68}}) {
-    HeadlessDevices dev;
-    RunWindows(dev, [&] {
+    TestDevices dev;
+    RunBody(dev, kWindows, [&] {
       WriteTitle(c.position, 0x4E, title);
       EXPECT_EQ(FindOnRow(c.row, title), std::make_pair(c.first, c.first + 10)) << c.position;
       EXPECT_EQ(At(c.row, c.first).attr, 0x4E);
@@ -51,8 +57,8 @@ TEST(WriteTitle, PositionsOnTheWholeScreen) {
 }
 
 TEST(WriteTitle, WritesOverTheTopWindowsFrameInItsOwnAttribute) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     OpenWindow(5, 10, 6, 20, 0x1F, 0x1E, 2, 7, 2, 0);  // right frame column 29
     WriteTitle(3, 0x70, " Ab ");
     EXPECT_EQ(FindOnRow(5, " Ab "), std::make_pair(24, 27));
@@ -75,8 +81,8 @@ TEST(WriteCentred, CentresAcrossTheWindowWidth) {
                                          {4, 72, "abcd", 38, 41},
                                          {10, 7, "abc", 12, 14},    // odd width, odd text
                                          {10, 7, "ab", 12, 13}}) {  // half a column left
-    HeadlessDevices dev;
-    RunWindows(dev, [&] {
+    TestDevices dev;
+    RunBody(dev, kWindows, [&] {
       if (c.width != 80) OpenWindow(2, c.left, 5, c.width, 0x1F, 0x1E, 1, 7, 0, 0);
       WriteCentred(2, c.text);
       EXPECT_EQ(FindOnRow(WindowStack[WindowCount].Top + 2, c.text),
@@ -87,8 +93,8 @@ TEST(WriteCentred, CentresAcrossTheWindowWidth) {
 }
 
 TEST(WriteAt, CountsFromTheFrameCornerInTheWindowsTextAttr) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     WriteAt(1, 1, "s");  // no window open: entry 0, the whole screen
     EXPECT_EQ(At(2, 2).ch, 's');
 
@@ -104,8 +110,8 @@ TEST(WriteAt, CountsFromTheFrameCornerInTheWindowsTextAttr) {
 }
 
 TEST(WindowText, EmptyTextAndBackwardRangesWriteNothing) {
-  HeadlessDevices dev;
-  RunWindows(dev, [] {
+  TestDevices dev;
+  RunBody(dev, kWindows, [] {
     testing::FillPattern();
     const auto before = Video().cells;
     WriteTitle(2, 0x4E, "");

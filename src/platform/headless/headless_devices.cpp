@@ -14,8 +14,8 @@ namespace quorrand {
 
 HeadlessDevices::HeadlessDevices() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/quorrand-test-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorrand-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
   }
@@ -34,40 +34,43 @@ HeadlessDevices::~HeadlessDevices() {
   std::filesystem::remove_all(directory_, ignored);
 }
 
+void HeadlessDevices::Add(Step step) {
+  script_.push_back(step);
+  ++steps_scripted_;
+}
+
 void HeadlessDevices::Type(std::string_view characters) {
   for (char c : characters) Key(static_cast<std::uint8_t>(c));
 }
 
 void HeadlessDevices::Key(std::uint8_t ch) {
-  script_.push_back(Step{Step::Kind::Key, KeyStroke{ch, 0}, {}, false});
+  Add(Step{Step::Kind::Key, KeyStroke{ch, 0}, false});
 }
 
 void HeadlessDevices::Extended(std::uint8_t scan) {
-  script_.push_back(Step{Step::Kind::Key, KeyStroke{0, scan}, {}, false});
+  Add(Step{Step::Kind::Key, KeyStroke{0, scan}, false});
 }
 
 void HeadlessDevices::TypeAhead(std::string_view characters) {
   for (char c : characters) {
-    script_.push_back(
-        Step{Step::Kind::Key, KeyStroke{static_cast<std::uint8_t>(c), 0}, {}, true});
+    Add(Step{Step::Kind::Key, KeyStroke{static_cast<std::uint8_t>(c), 0}, true});
   }
 }
 
 void HeadlessDevices::ExtendedAhead(std::uint8_t scan) {
-  script_.push_back(Step{Step::Kind::Key, KeyStroke{0, scan}, {}, true});
+  Add(Step{Step::Kind::Key, KeyStroke{0, scan}, true});
 }
 
-void HeadlessDevices::BreakKey() { script_.push_back(Step{Step::Kind::Break, {}, {}, false}); }
-
-void HeadlessDevices::Check(std::function<void(HeadlessDevices&)> check) {
-  script_.push_back(Step{Step::Kind::Check, {}, std::move(check), false});
+void HeadlessDevices::BreakKey() {
+  Add(Step{Step::Kind::Break, {}, false});
 }
 
 std::string HeadlessDevices::Row(int row) const {
   std::string text;
   if (row < 1 || row > kScreenRows) return text;
   for (int c = 0; c < kScreenCols; ++c) {
-    AppendUtf8(text, Cp437ToUnicode(shown_.cells[static_cast<std::size_t>((row - 1) * kScreenCols + c)].ch));
+    AppendUtf8(text, Cp437ToUnicode(
+                         shown_.cells[static_cast<std::size_t>((row - 1) * kScreenCols + c)].ch));
   }
   return text;
 }
@@ -116,23 +119,16 @@ void HeadlessDevices::Present(const VideoState& video) {
   ++presents;
 }
 
-void HeadlessDevices::RunChecks() {
-  while (!script_.empty() && script_.front().kind == Step::Kind::Check) {
-    auto check = std::move(script_.front().check);
-    script_.pop_front();
-    check(*this);
-  }
+bool HeadlessDevices::ScriptRanOut(KeyStroke&) {
+  break_pending_ = true;
+  return false;
 }
 
 bool HeadlessDevices::WaitKey(KeyStroke& key) {
-  RunChecks();
-  screens_at_waits.push_back(ScreenText());
+  KeyWait();
   if (break_pending_) return false;
-  if (script_.empty()) {
-    throw ScriptExhausted("the program waits for a key, but the script has none left; screen:\n" +
-                          ScreenText());
-  }
-  Step step = std::move(script_.front());
+  if (script_.empty()) return ScriptRanOut(key);
+  const Step step = script_.front();
   script_.pop_front();
   if (step.kind == Step::Kind::Break) {
     break_pending_ = true;  // seen by the console's next check as a break from outside

@@ -1,11 +1,11 @@
-// The in-memory device set for tests: the screen kept as cells with a text dump, scripted
-// keys (running out of them fails the test), a clock the test sets and moves, pauses and tones
-// recorded instead of slept or sounded, and a temporary work directory.
+// The in-memory device set, for a run without a terminal (tests, benchmarks, fuzz targets): the
+// screen kept as cells with a text dump, scripted keys, a clock the caller sets and moves,
+// pauses and tones recorded instead of slept or sounded, and a temporary work directory. What
+// only tests add (checks at key waits, the screens seen there, failing when the script runs
+// out) lives in tests/support/test_devices.h, on the two hooks at the end of the class.
 #pragma once
 
 #include <deque>
-#include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +14,6 @@
 #include "platform/pc_keys.h"  // the key codes scripts are written in
 
 namespace quorrand {
-
-// Thrown out of the program run when it waits for a key and the script has none left.
-struct ScriptExhausted : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 class HeadlessDevices : public Devices {
  public:
@@ -36,10 +31,10 @@ class HeadlessDevices : public Devices {
   void TypeAhead(std::string_view characters);
   void ExtendedAhead(std::uint8_t scan);
   void BreakKey();  // an operator break from outside arrives at this point of the script
-  // Runs `check` when the program reaches this point of the script (at a key wait), with the
-  // screen as shown then.
-  void Check(std::function<void(HeadlessDevices&)> check);
   std::size_t KeysLeft() const { return script_.size(); }
+  // Steps (keys and breaks) put into the script so far, and taken out of it by the program.
+  std::size_t StepsScripted() const { return steps_scripted_; }
+  std::size_t StepsTaken() const { return steps_scripted_ - script_.size(); }
 
   // --- What the program showed.
   const VideoState& Shown() const { return shown_; }
@@ -49,8 +44,6 @@ class HeadlessDevices : public Devices {
   std::string ScreenText() const;
   // The attribute of the cell at (row, column), screen coordinates from 1.
   ScreenAttr AttrAt(int row, int column) const;
-  // The screen text at each key wait, in order.
-  std::vector<std::string> screens_at_waits;
   std::size_t presents = 0;  // number of Present calls
   bool finished = false;     // Finish was called
 
@@ -90,16 +83,24 @@ class HeadlessDevices : public Devices {
   std::size_t HeapCapacity() override { return heap_capacity; }
   void Finish() override { finished = true; }
 
+ protected:
+  // Called at every key wait before a key is taken, with the screen as shown then.
+  virtual void KeyWait() {}
+  // Called when the program waits for a key and the script has none left: true with `key` to
+  // give that key. By default false: the wait ends as an operator break from outside, so that
+  // a run whose script is spent ends instead of waiting for ever.
+  virtual bool ScriptRanOut(KeyStroke& key);
+
  private:
   struct Step {
-    enum class Kind { Key, Break, Check } kind;
+    enum class Kind { Key, Break } kind;
     KeyStroke key;
-    std::function<void(HeadlessDevices&)> check;
     bool ahead = false;  // typed ahead: PollKey may take it
   };
-  void RunChecks();
+  void Add(Step step);
 
   std::deque<Step> script_;
+  std::size_t steps_scripted_ = 0;  // steps ever added to script_
   VideoState shown_;
   bool break_pending_ = false;
   std::string directory_;

@@ -1,29 +1,14 @@
-// Shared helpers of the window tests: a program run with the window subsystem started, and a
-// few ways to look at screen memory inside it.
+// Shared helpers of the window tests: ways to look at screen memory inside a program run
+// (support/program_runs.h runs the body, with StartUp{.windows = true}).
 #pragma once
 
 #include <array>
-#include <functional>
 #include <ostream>
 
-#include "platform/headless/headless_devices.h"
 #include "platform/pc_types.h"
-#include "platform/termination.h"
 #include "platform/video.h"
-#include "windows/screen_cells.h"
 
 namespace quorrand::testing {
-
-// Runs `body` as a whole program on `dev`, with the window subsystem reset and initialised
-// first, as the program's start-up does; returns the exit status.
-inline int RunWindows(HeadlessDevices& dev, const std::function<void()>& body) {
-  return RunProgram(dev, [&] {
-    ResetWindowsState();
-    InitWindows();
-    body();
-    Terminate(0);
-  });
-}
 
 // The cell at (row, col) of screen memory, screen coordinates from 1.
 inline Cell& At(int row, int col) {
