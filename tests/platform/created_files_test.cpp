@@ -6,13 +6,15 @@
 #include <fstream>
 #include <string>
 
-#include "platform/headless/headless_devices.h"
 #include "platform/termination.h"
 #include "platform/text_file.h"
 #include "support/directory_contents.h"
+#include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
+
+using testing::TestDevices;
 
 namespace fs = std::filesystem;
 
@@ -24,7 +26,7 @@ void Create(const std::string& name) {
 }
 
 TEST(CreatedFiles, SignalSafeDeletionRemovesOnlyTheFilesWeCreated) {
-  HeadlessDevices dev;
+  TestDevices dev;
   const fs::path ours = fs::path(dev.Directory()) / "ours.tmp";
   const fs::path replaced = fs::path(dev.Directory()) / "replaced.tmp";
   RunProgram(dev, [&] {
@@ -43,7 +45,7 @@ TEST(CreatedFiles, SignalSafeDeletionRemovesOnlyTheFilesWeCreated) {
 }
 
 TEST(CreatedFiles, AFileTheTableCannotRecordIsNotCreated) {
-  HeadlessDevices dev;
+  TestDevices dev;
   const fs::path dir = dev.Directory();
   const int status = RunProgram(dev, [] {
     for (std::size_t i = 0; i < kCreatedFilesCapacity; ++i) Create("f" + std::to_string(i));
@@ -69,7 +71,7 @@ TEST(CreatedFiles, ANameTooLongToRecordIsNotCreated) {
     int status;
   } cases[] = {{kCreatedNameLimit, 7}, {kCreatedNameLimit + 1, kPathNotFound}};
   for (const Case& c : cases) {
-    HeadlessDevices dev;
+    TestDevices dev;
     const fs::path dir = fs::path(dev.Directory()) / folder;
     fs::create_directory(dir);
     const std::string name = folder + "/" + std::string(c.length - folder.size() - 1, 'n');
