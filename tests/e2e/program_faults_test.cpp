@@ -99,8 +99,7 @@ TEST(ProgramFaults, FileFaultsEndOnTheReportAndLeaveTheDirectoryAsItWas) {
       {"a directory where no file can be created",
        [](LaunchOptions& options, const std::string& dir) {
          ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-         options.uid = kNobodyUid;
-         options.gid = kNobodyGid;
+         RunAsPlainUser(options);
        },
        5},
       // The process must not die of the limit's signal.
@@ -113,7 +112,7 @@ TEST(ProgramFaults, FileFaultsEndOnTheReportAndLeaveTheDirectoryAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory dir;  // root's
+    ScratchDirectory dir;  // the test's own
     PutUserFile(dir.Path());
     const auto before = Contents(dir.Path());
     LaunchOptions options = Quorrand();

@@ -40,11 +40,11 @@ bool ScreenHas(const VtermTerminal& term, const std::string& text) {
 }
 
 TEST(Program, TheUsualSessionEndsWithTheFarewellAndLeavesNothingBehind) {
-  ScratchDirectory dir(kNobodyUid, kNobodyGid);
+  const PlainUser user = ThePlainUser();
+  ScratchDirectory dir(user.uid, user.gid);
   LaunchOptions options = QuorrandOptions();
   options.directory = dir.Path();
-  options.uid = kNobodyUid;
-  options.gid = kNobodyGid;
+  RunAsPlainUser(options);
   VtermTerminal term(options);
 
   // The two about pages over the red key bar, one key each.
@@ -107,8 +107,7 @@ TEST(Program, ASearchWhereNoFileCanBeMadeEndsOnTheRunTimeErrorReport) {
   LaunchOptions options = QuorrandOptions();
   options.Set("COLORTERM", "truecolor");
   options.directory = dir.Path();
-  options.uid = kNobodyUid;
-  options.gid = kNobodyGid;
+  RunAsPlainUser(options);
   VtermTerminal term(options);
   ASSERT_TRUE(ReachMenu(term));
   ASSERT_TRUE(ChooseFile(term, "readme", "txt"));

@@ -221,8 +221,7 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     if (c.start == Start::kNoFileReport) {
       // The user may enter the directory but not write into it.
       ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
-      options.uid = kNobodyUid;
-      options.gid = kNobodyGid;
+      RunAsPlainUser(options);
     } else if (c.start == Start::kWorkFileReport) {
       // The work file is made, but its first line no longer fits.
       options.args = {"-c", "ulimit -f 0 && exec \"$0\"", options.program};

@@ -204,10 +204,10 @@ TEST(TerminalDevices, WithoutUtf8TheFrameIsDrawnInTheTerminalsOwnCharacters) {
 
 TEST(TerminalDevices, KeysArriveAsPcCodesAndQuitRestoresTheTerminal) {
   // As an unprivileged user, in a directory of its own, the way a user runs it.
-  ScratchDirectory dir(kNobodyUid, kNobodyGid);
+  const PlainUser user = ThePlainUser();
+  ScratchDirectory dir(user.uid, user.gid);
   LaunchOptions options = Probe();
-  options.uid = kNobodyUid;
-  options.gid = kNobodyGid;
+  RunAsPlainUser(options);
   options.directory = dir.Path();
   VtermTerminal term(options);
   ASSERT_TRUE(ProbeShown(term)) << term.Describe();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace quorrand::testing {
 namespace {
@@ -100,27 +101,35 @@ TEST(VtermTerminal, ClosingTheTerminalHangsTheChildUp) {
 }
 
 TEST(VtermTerminal, RunsWithTheGivenEnvironmentDirectoryAndUser) {
-  ScratchDirectory dir(kNobodyUid, kNobodyGid);
+  // As root the child switches to another user and keeps none of root's groups; any other
+  // user stays who it is.
+  const PlainUser user = ThePlainUser();
+  ScratchDirectory dir(user.uid, user.gid);
   setenv("QUORRAND_HARNESS_PROBE", "leaked", 1);
   LaunchOptions options = Shell(
-      "echo \"$(id -u):$(id -g):$(id -G) $PWD T=$TERM C=${COLORTERM-unset} "
-      "L=${LANG-unset} P=${QUORRAND_HARNESS_PROBE-unset}\"; touch made");
+      "echo \"$(id -u):$(id -g) $PWD T=$TERM C=${COLORTERM-unset} L=${LANG-unset} "
+      "P=${QUORRAND_HARNESS_PROBE-unset}\"; echo \"groups $(id -G)\"; touch made");
   options.directory = dir.Path();
-  options.uid = kNobodyUid;
-  options.gid = kNobodyGid;
+  options.uid = user.uid;
+  options.gid = user.gid;
   options.Set("COLORTERM", "truecolor").Unset("LANG");
+  const std::string gid = std::to_string(user.gid.value_or(getegid()));
+  const std::string ids = std::to_string(user.uid.value_or(geteuid())) + ":" + gid;
   {
     VtermTerminal term(options);
-    EXPECT_TRUE(term.WaitForOutput("65534:65534:65534 " + dir.Path() +
+    EXPECT_TRUE(term.WaitForOutput(ids + " " + dir.Path() +
                                    " T=xterm-256color C=truecolor L=unset P=unset"))
         << term.Describe();
+    if (user.IsOther()) {
+      EXPECT_TRUE(term.WaitForOutput("groups " + gid + "\r\n")) << term.Describe();
+    }
     EXPECT_EQ(term.WaitExit().exit_code, 0);
   }
   EXPECT_EQ(access((dir.Path() + "/made").c_str(), F_OK), 0);
 
   options.inherit_environment = true;
   VtermTerminal inherited(options);
-  EXPECT_TRUE(inherited.WaitForText("P=leaked")) << inherited.Describe();
+  EXPECT_TRUE(inherited.WaitForOutput("P=leaked")) << inherited.Describe();
   unsetenv("QUORRAND_HARNESS_PROBE");
 }
 

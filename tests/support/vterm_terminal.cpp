@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/cp437.h"
 
@@ -551,8 +552,51 @@ ScratchDirectory::ScratchDirectory(std::optional<uid_t> uid, std::optional<gid_t
 }
 
 ScratchDirectory::~ScratchDirectory() {
+  if (path_.empty()) return;
+  // Its owner may need the write permission back to empty it.
+  (void)chmod(path_.c_str(), 0700);
   std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+PlainUser ThePlainUser() {
+  constexpr uid_t kNobodyUid = 65534;
+  constexpr gid_t kNobodyGid = 65534;
+  if (geteuid() != 0) return {};
+  return {kNobodyUid, kNobodyGid};
+}
+
+void RunAsPlainUser(LaunchOptions& options) {
+  const PlainUser user = ThePlainUser();
+  options.uid = user.uid;
+  options.gid = user.gid;
+  if (!user.IsOther()) return;
+
+  // One directory of copies for the whole test process, readable and searchable by all.
+  struct Copies {
+    ScratchDirectory dir;
+    std::map<std::string, std::string> of;  // program path -> its copy
+  };
+  static Copies copies;
+  if (copies.dir.Path().empty()) return;
+  const std::string program = ResolveProgram(options.program);
+  auto [entry, added] = copies.of.try_emplace(program);
+  if (added) {
+    namespace fs = std::filesystem;
+    entry->second = copies.dir.Path() + "/" + fs::path(program).filename().string();
+    std::error_code error;
+    fs::copy_file(program, entry->second, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+      fs::permissions(entry->second, fs::perms(0755), error);
+    }
+    if (!error) {
+      fs::permissions(copies.dir.Path(), fs::perms(0755), error);
+    }
+    if (error) {
+      ADD_FAILURE() << "cannot copy " << program << " for the plain user: " << error.message();
+    }
+  }
+  options.program = entry->second;
 }
 
 }  // namespace quorrand::testing

@@ -174,7 +174,8 @@ class VtermTerminal {
 std::string QuorrandBinary();
 std::string TestProgram(std::string_view name);
 
-// A fresh temporary directory that `uid`/`gid` may write into, removed when this goes away.
+// A fresh temporary directory that `uid`/`gid` may write into, removed with all it holds when
+// this goes away (also after a test took its write permission away).
 class ScratchDirectory {
  public:
   explicit ScratchDirectory(std::optional<uid_t> uid = std::nullopt,
@@ -188,8 +189,19 @@ class ScratchDirectory {
   std::string path_;
 };
 
-// The unprivileged user the tests drop to.
-inline constexpr uid_t kNobodyUid = 65534;
-inline constexpr gid_t kNobodyGid = 65534;
+// The user a test runs a program as where the program must have no more rights than an
+// ordinary user: the test's own user, or user nobody when the tests run as root (root may write
+// into any directory).
+struct PlainUser {
+  std::optional<uid_t> uid;  // nullopt: the test's own user
+  std::optional<gid_t> gid;
+  bool IsOther() const { return uid.has_value(); }  // true: a switch away from the test's user
+};
+PlainUser ThePlainUser();
+
+// Makes `options` run its program as the plain user. When that is another user, the program
+// runs from a copy in a directory that every user may enter, since the build may lie in a
+// private one; each program is copied once per test process and the copies go with it.
+void RunAsPlainUser(LaunchOptions& options);
 
 }  // namespace quorrand::testing
