@@ -97,6 +97,15 @@ void CheckBreak() {
   }
 }
 
+// Shows the screen, then waits `length`; a break from outside ends the program before or
+// after the wait.
+void PauseFor(std::chrono::microseconds length) {
+  CheckOperatorBreak();
+  ConsolePresent();
+  CurrentDevices().Sleep(length);
+  CheckOperatorBreak();
+}
+
 }  // namespace
 
 namespace detail {
@@ -249,14 +258,12 @@ std::uint16_t ConsoleMode() {
 }
 
 void PauseMicroseconds(unsigned microseconds) {
-  CheckOperatorBreak();
-  ConsolePresent();
-  CurrentDevices().Sleep(std::chrono::microseconds(microseconds));
-  CheckOperatorBreak();
+  PauseFor(std::chrono::microseconds(microseconds));
 }
 
 void Pause(unsigned milliseconds) {
-  PauseMicroseconds(milliseconds * 1000u);
+  // In 64-bit microseconds: every unsigned count of milliseconds fits, none wraps.
+  PauseFor(std::chrono::milliseconds(milliseconds));
 }
 
 void ToneOn(unsigned hertz) {

@@ -33,9 +33,32 @@ void ResetHeap(std::size_t capacity) {
 
 }  // namespace detail
 
+namespace {
+
+ClockReading DosClockNow() {
+  ClockReading now = CurrentDevices().Now();
+  // A host clock outside what a DOS date can hold (an unset board clock reads 1970) stands at
+  // the nearest end of the range; the time of day keeps running, so that durations measured
+  // within one day stay right.
+  if (now.year < kDosFirstYear) {
+    now.year = kDosFirstYear;
+    now.month = 1;
+    now.day = 1;
+    now.day_of_week = 2;  // a Tuesday
+  } else if (now.year > kDosLastYear) {
+    now.year = kDosLastYear;
+    now.month = 12;
+    now.day = 31;
+    now.day_of_week = 6;  // a Saturday
+  }
+  return now;
+}
+
+}  // namespace
+
 void ReadDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
               std::uint16_t& day_of_week) {
-  const ClockReading now = CurrentDevices().Now();
+  const ClockReading now = DosClockNow();
   year = static_cast<std::uint16_t>(now.year);
   month = static_cast<std::uint16_t>(now.month);
   day = static_cast<std::uint16_t>(now.day);
@@ -44,7 +67,7 @@ void ReadDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
 
 void ReadTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
               std::uint16_t& hundredths) {
-  const ClockReading now = CurrentDevices().Now();
+  const ClockReading now = DosClockNow();
   hour = static_cast<std::uint16_t>(now.hour);
   minute = static_cast<std::uint16_t>(now.minute);
   second = static_cast<std::uint16_t>(now.second);
@@ -52,7 +75,7 @@ void ReadTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
 }
 
 std::uint32_t PackDateTime(const StampFields& f) {
-  const std::uint32_t date = ((static_cast<std::uint32_t>(f.year - 1980) & 0x7F) << 9) |
+  const std::uint32_t date = ((static_cast<std::uint32_t>(f.year - kDosFirstYear) & 0x7F) << 9) |
                              ((f.month & 0x0Fu) << 5) | (f.day & 0x1Fu);
   const std::uint32_t time =
       ((f.hour & 0x1Fu) << 11) | ((f.minute & 0x3Fu) << 5) | ((f.second / 2u) & 0x1Fu);
@@ -63,7 +86,7 @@ StampFields UnpackDateTime(std::uint32_t packed) {
   const std::uint32_t date = packed >> 16;
   const std::uint32_t time = packed & 0xFFFF;
   StampFields f;
-  f.year = static_cast<std::uint16_t>(1980 + (date >> 9));
+  f.year = static_cast<std::uint16_t>(kDosFirstYear + (date >> 9));
   f.month = static_cast<std::uint16_t>((date >> 5) & 0x0F);
   f.day = static_cast<std::uint16_t>(date & 0x1F);
   f.hour = static_cast<std::uint16_t>(time >> 11);

@@ -33,9 +33,11 @@ extern ExitProc ExitHook;
 // Ends the program with run-time error `code`, FaultAddress naming `where`.
 [[noreturn]] void RunError(int code, FarAddress where);
 
-// Ends the program with run-time error `code`, FaultAddress naming the code that called the
-// function this is used in. Use as RUN_ERROR_HERE(code) inside a platform operation.
+// Ends the program with run-time error `code`, FaultAddress naming `return_address`. Inside a
+// platform operation, RunErrorAt(code, QUORRAND_CALLER_ADDRESS()) names the code that called
+// the operation (taken in the operation itself, before it calls any helper).
 [[noreturn]] void RunErrorAt(int code, const void* return_address);
+// The return address of the function this is written in: the place that called it.
 #define QUORRAND_CALLER_ADDRESS() __builtin_extract_return_addr(__builtin_return_address(0))
 
 // Ends the program as an operator break (status 255, FaultAddress nil).

@@ -21,7 +21,9 @@ extern std::uint16_t DayOfWeek;
 
 // Reads the clock into TimeString and MinuteOfDay. `mode` "M" or "m" gives the 24-hour
 // clock, anything else 12-hour with "am"/"pm"; "M" and "n" fill the hour with a leading zero.
-// Unless `column` is 0 the time is also shown at (column, row), its colon blinking.
+// Unless `column` is 0 the time is also shown at (column, row), its colon blinking. The program
+// itself only takes the texts (column 0, in the termination report); showing them on screen is
+// part of the module's interface, kept (and tested) on purpose, as for DateText.
 void ClockText(std::int16_t column, std::int16_t row, char mode);
 
 // Reads the clock into DateString and DayOfWeek: "W" or "w" gives e.g. "March  7, 1991",

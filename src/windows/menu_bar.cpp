@@ -53,10 +53,12 @@ std::uint8_t Upper(std::uint8_t ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
 }
 
-// Brings an overshoot past the last item to item 1 and an undershoot below 1 to the last item.
+// Brings an overshoot past the last item drawn to item 1 and an undershoot below 1 to the last
+// item drawn, so that the bar never rests on an item that is not on the screen.
 void WrapSelection(MenuBar& bar, int selection) {
-  if (selection > bar.ItemCount) selection = 1;
-  if (selection < 1) selection = bar.ItemCount;
+  const int last = Items(bar);
+  if (selection > last) selection = 1;
+  if (selection < 1) selection = last;
   bar.Selection = static_cast<std::int16_t>(selection);
 }
 
@@ -86,7 +88,8 @@ void RunMenuBar(MenuBar& bar) {
     if (bar.HotLetters) DrawHotLetter(bar, item);
   }
   if (bar.Selection == 0) bar.Selection = bar.DefaultItem != 0 ? bar.DefaultItem : 1;
-  if (MenuAuto) WrapSelection(bar, bar.Selection + MenuStep);
+  // Outside automatic mode this changes only a start past the items drawn.
+  WrapSelection(bar, bar.Selection + (MenuAuto ? MenuStep : 0));
   MenuStep = 0;
 
   for (;;) {
@@ -101,7 +104,7 @@ void RunMenuBar(MenuBar& bar) {
       if (MenuKeyScan == kScanHome) selection = 1;
       if (MenuKeyScan == kScanLeft) selection -= 1;
       if (MenuKeyScan == kScanRight) selection += 1;
-      if (MenuKeyScan == kScanEnd) selection = bar.ItemCount;
+      if (MenuKeyScan == kScanEnd) selection = Items(bar);
       WrapSelection(bar, selection);
     }
 

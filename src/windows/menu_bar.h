@@ -30,7 +30,9 @@ struct MenuBar {
 // Draws the bar's items in the top window and reads keys until an item is chosen (left in
 // Selection) or Esc is pressed (Selection 0, MenuAccepted false). Leaves the last key in
 // MenuKeyChar and MenuKeyScan, and MenuStep at 0. In automatic mode (MenuAuto) the run first
-// moves by MenuStep and ends without a key whenever the bar rests on a flagged item.
+// moves by MenuStep and ends without a key whenever the bar rests on a flagged item; the
+// application never turns it on, but it is part of the bar's interface, kept (and tested) on
+// purpose.
 void RunMenuBar(MenuBar& bar);
 
 // Reads one key as a pair: `ch` its character and `scan` 0, or for an extended key `ch` 0 and

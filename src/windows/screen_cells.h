@@ -23,7 +23,8 @@ extern std::array<std::uint8_t*, kMaxWindows + 1> SaveAreas;
 extern std::uint16_t OpenDelay;
 // True from the start of every menu-bar run; false again when Esc ends one.
 extern bool MenuAccepted;
-// Automatic menu mode: a run moves by MenuStep and stops by itself on flagged items.
+// Automatic menu mode: a run moves by MenuStep and stops by itself on flagged items. The
+// application never sets it; the menu bar keeps it on purpose (menu_bar.h).
 extern bool MenuAuto;
 // Step added to the menu selection at the start of a run in automatic mode; each run clears it.
 extern std::int16_t MenuStep;

@@ -100,6 +100,18 @@ TEST(Application, ActiveTimeComesFromTheStartStamp) {
   EXPECT_EQ(dev.Row(2).substr(0, 47), "Quorrand was active for 1 hour,  2 min,  5 sec.");
 }
 
+TEST(Application, AnUnsetHostClockStillGivesTheFarewellAndTheActiveTime) {
+  TestDevices dev;
+  dev.clock = ClockReading{1970, 1, 1, 4, 0, 0, 0, 0};
+  PassAboutPages(dev);
+  dev.Check([](TestDevices& d) { d.Advance(std::chrono::seconds(3725)); });
+  dev.Key(kKeyEsc);
+  EXPECT_EQ(RunQuorrand(dev), 0);
+  EXPECT_EQ(Rows(dev, 1, 2),
+            "Hey, thanks for using Kestrova...but send us beer soon, ok?\n"
+            "Quorrand was active for 1 hour,  2 min,  5 sec.\n");
+}
+
 TEST(Application, EveryWayOutOfTheMenuEndsNormally) {
   struct Case {
     const char* name;

@@ -222,6 +222,16 @@ TEST(Console, PausesAndTonesReachTheDevices) {
   EXPECT_EQ(dev.clock.hundredths, 16);  // the clock moved with the pauses
 }
 
+TEST(Console, APauseOfMoreThanAnHourAndAHalfDoesNotWrap) {
+  TestDevices dev;
+  dev.clock = ClockReading{2026, 1, 1, 4, 0, 0, 0, 0};
+  RunBody(dev, [] { Pause(6'000'000); });  // 100 minutes, past 2^32 microseconds
+  ASSERT_EQ(dev.events.size(), 1u);
+  EXPECT_EQ(dev.events[0].value, 6'000'000'000L);
+  EXPECT_EQ(dev.clock.hour, 1);
+  EXPECT_EQ(dev.clock.minute, 40);
+}
+
 TEST(Console, LastWordsAreTheRowsWrittenSinceTheLastClear) {
   TestDevices dev;
   RunBody(dev, [] {

@@ -170,5 +170,30 @@ TEST(DosClock, DateAndTimeComeFromTheDeviceClock) {
   });
 }
 
+TEST(DosClock, AHostDateOutsideTheDosRangeStandsAtItsNearestEnd) {
+  struct Case {
+    ClockReading host;
+    std::vector<int> read;  // year, month, day, day of week, hour, minute, second, hundredths
+  } cases[] = {
+      // An unset board clock; the time of day keeps running.
+      {{1970, 1, 1, 4, 12, 34, 56, 78}, {1980, 1, 1, 2, 12, 34, 56, 78}},
+      {{1979, 12, 31, 1, 23, 59, 59, 99}, {1980, 1, 1, 2, 23, 59, 59, 99}},
+      {{1980, 1, 1, 2, 0, 0, 0, 0}, {1980, 1, 1, 2, 0, 0, 0, 0}},
+      {{2107, 12, 31, 6, 23, 59, 59, 99}, {2107, 12, 31, 6, 23, 59, 59, 99}},
+      {{2108, 1, 1, 0, 8, 0, 0, 0}, {2107, 12, 31, 6, 8, 0, 0, 0}},
+      {{2300, 6, 15, 5, 1, 2, 3, 4}, {2107, 12, 31, 6, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    TestDevices dev;
+    dev.clock = c.host;
+    RunBody(dev, [&] {
+      std::uint16_t y, mo, d, dow, h, mi, s, hs;
+      ReadDate(y, mo, d, dow);
+      ReadTime(h, mi, s, hs);
+      EXPECT_EQ((std::vector<int>{y, mo, d, dow, h, mi, s, hs}), c.read) << c.host.year;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace quorrand

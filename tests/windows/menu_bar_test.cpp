@@ -262,23 +262,37 @@ TEST(RunMenuBar, StepIsIgnoredAndClearedOutsideAutomaticMode) {
   EXPECT_EQ(MenuStep, 0);
 }
 
-// A record that breaks its own limits (too many items, short flags, a selection past the
-// items) must not make the bar read or write outside the record and the screen.
-TEST(RunMenuBar, OutOfRangeRecordStaysInBounds) {
-  TestDevices dev;
-  dev.Extended(kScanDown);
-  dev.Extended(kScanEnd);
-  dev.Key(kKeyEnter);
-  MenuBar bar = MainMenu();
-  bar.ItemCount = 40;
-  bar.ItemFlags = "";
-  bar.Selection = 30;
-  bar.ItemText[2] = "";
-  RunBody(dev, kWindows, [&] {
-    OpenMenuWindow();
-    RunMenuBar(bar);
-  });
-  EXPECT_EQ(bar.Selection, 40);
+// A record that breaks its own limits (more than the 15 items the bar draws, short flags, a
+// selection past the items) must not make the bar read or write outside the record and the
+// screen, nor leave the bar on an item that is not drawn.
+TEST(RunMenuBar, OutOfRangeRecordStaysOnTheItemsDrawn) {
+  struct Case {
+    const char* what;
+    std::int16_t selection;
+    std::vector<Key> keys;
+    std::int16_t chosen;
+  } cases[] = {
+      {"end", 3, {Ext(kScanDown), Ext(kScanEnd), Ch(kKeyEnter)}, kMaxMenuItems},
+      {"right on the last drawn", kMaxMenuItems, {Ext(kScanRight), Ch(kKeyEnter)}, 1},
+      {"left on the first", 1, {Ext(kScanLeft), Ch(kKeyEnter)}, kMaxMenuItems},
+      {"a start past the items", 30, {Ch(kKeyEnter)}, 1},
+  };
+  for (const Case& c : cases) {
+    TestDevices dev;
+    Script(dev, c.keys);
+    MenuBar bar = MainMenu();
+    bar.ItemCount = 20;
+    for (int i = 5; i <= kMaxMenuItems; ++i) bar.ItemText[static_cast<std::size_t>(i)] = "I";
+    bar.ItemGap = 1;
+    bar.ItemFlags = "";
+    bar.Selection = c.selection;
+    bar.ItemText[2] = "";
+    RunBody(dev, kWindows, [&] {
+      OpenMenuWindow();
+      RunMenuBar(bar);
+    });
+    EXPECT_EQ(bar.Selection, c.chosen) << c.what;
+  }
 }
 
 TEST(ReadKeyPair, ReadsBothCodesOfAnExtendedKey) {

@@ -16,7 +16,8 @@ void UpperCase(std::string& text);
 
 // Sets `destination` to word number `n` (from 1) of `source`, a word being a longest run of
 // characters other than the space; empty when n is 0 or the text has fewer words.
-// `destination` may be `source` itself.
+// `destination` may be `source` itself. The program itself never calls it: it is part of the
+// module's interface, kept (and tested) on purpose.
 void ExtractWord(std::string& destination, const std::string& source, std::uint8_t n);
 
 namespace detail {
