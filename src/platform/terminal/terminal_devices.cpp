@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,19 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
 
-#include "platform/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/speaker.h"
-#include "platform/terminal/terminal_profile.h"
+#include "platform/terminal/terminal_facts.h"
+#include "platform/terminal/terminal_plan.h"
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/terminal_signals.h"
-#include "platform/terminal/terminfo_entry.h"
 #include "platform/terminal/tty_mode.h"
 
 namespace quorrand {
@@ -35,37 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kEscTimeout = std::chrono::milliseconds(40);
 // Half of a blink cycle, for terminals that the program blinks itself.
 constexpr auto kBlinkHalf = std::chrono::milliseconds(500);
-
-// Modes the program sets besides terminfo's: the Meta key as an Esc prefix (xterm), bracketed
-// paste. The same numbers with 'l' undo them.
-constexpr const char* kModesOn = "\x1b[?1036h\x1b[?2004h";
-constexpr const char* kModesOff = "\x1b[?2004l\x1b[?1036l";
-
-const char* Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The character encoding of the user's locale, leaving the program's own locale as it was.
-// A locale that is named but not installed still says what the terminal speaks.
-GlyphEncoding LocaleEncoding() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = current != nullptr ? current : "C";
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const GlyphEncoding encoding = EncodingOfCodeset(nl_langinfo(CODESET));
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return encoding;
-  }
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const std::string locale = Env(name);
-    if (locale.empty()) continue;
-    // language_TERRITORY.codeset@modifier
-    const std::size_t dot = locale.find('.');
-    if (dot == std::string::npos) return GlyphEncoding::kAscii;
-    return EncodingOfCodeset(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
-  }
-  return GlyphEncoding::kAscii;
-}
 
 // The terminal's size in columns and rows; `columns` and `lines` are terminfo's when the
 // terminal does not say.
@@ -91,7 +56,8 @@ class TerminalDevices : public Devices {
   TerminalDevices(const TerminalDevices&) = delete;
   TerminalDevices& operator=(const TerminalDevices&) = delete;
 
-  // Reads the terminal's capabilities and takes it over; false with `error` when it cannot.
+  // Gathers the terminal's facts, plans for it and takes it over; false with `error` when it
+  // cannot.
   bool Open(std::string& error);
 
   void Present(const VideoState& video) override;
@@ -119,14 +85,13 @@ class TerminalDevices : public Devices {
   Clock::duration WakeIn(Clock::time_point now, Clock::duration limit) const;
   void WaitFor(bool with_input, Clock::duration timeout);
 
-  int input_fd_;                   // where keys come from
-  int output_fd_;                  // where the screen goes
-  TerminalProfile profile_;        // how to draw on this terminal
-  std::string restore_;            // gives the terminal back (prepared at start)
-  std::string bell_;               // rings the bell
-  bool alternate_screen_ = false;  // the program draws on the alternate screen
-  bool open_ = false;              // the terminal is taken over and the handlers installed
-  bool finished_ = false;          // Finish has given the terminal back
+  int input_fd_;             // where keys come from
+  int output_fd_;            // where the screen goes
+  TerminalProfile profile_;  // how to draw on this terminal
+  std::string restore_;      // gives the terminal back (prepared at start)
+  std::string bell_;         // rings the bell
+  bool open_ = false;        // the terminal is taken over and the handlers installed
+  bool finished_ = false;    // Finish has given the terminal back
 
   TerminalScreen screen_;    // what the terminal shows of the grid
   VideoState video_;         // the last grid presented
@@ -149,6 +114,8 @@ class TerminalDevices : public Devices {
   std::unique_ptr<Speaker> speaker_;  // tones, or the bell
 };
 
+// A checklist: the descriptors, the facts, the plan, the signals, the terminal. Each step that
+// changes something is undone when a later one fails.
 bool TerminalDevices::Open(std::string& error) {
   if (!isatty(input_fd_)) {
     error = "quorrand: the standard input is not a terminal";
@@ -158,90 +125,31 @@ bool TerminalDevices::Open(std::string& error) {
     error = "quorrand: the standard output is not a terminal";
     return false;
   }
-  const std::string term = Env("TERM");
-  if (term.empty()) {
-    error = "quorrand: TERM is not set, so the kind of terminal is not known";
-    return false;
-  }
-  TerminfoEntry info;
-  if (!info.Load(term, output_fd_, error)) return false;
-  const auto Capability = [&info](const char* name) { return info.String(name); };
-  if (Capability("cup").empty()) {
-    error = "quorrand: the terminal type '" + term + "' cannot place the cursor";
-    return false;
-  }
-
   TerminalFacts facts;
-  facts.term = term;
-  facts.colorterm = Env("COLORTERM");
-  facts.no_color = *Env("NO_COLOR") != '\0';
-  facts.kitty = std::getenv("KITTY_WINDOW_ID") != nullptr;
-  facts.vte = std::getenv("VTE_VERSION") != nullptr;
-  facts.konsole = std::getenv("KONSOLE_VERSION") != nullptr;
-  facts.colours = info.Number("colors");
-  facts.has_cursor_style = !Capability("Ss").empty();
-  facts.encoding = LocaleEncoding();
-  facts.acsc = Capability("acsc");
-  facts.smacs = Capability("smacs");
-  facts.rmacs = Capability("rmacs");
-  facts.civis = Capability("civis");
-  facts.cnorm = Capability("cnorm");
-  facts.clear = Capability("clear");
-  profile_ = MakeTerminalProfile(facts);
-
-  // What terminfo says the keys send, ahead of the forms the decoder knows by heart.
-  struct KeyCapability {
-    const char* name;
-    KeyStroke key;
-  };
-  static constexpr KeyCapability kKeys[] = {
-      {"kcuu1", {0, kScanUp}},    {"kcud1", {0, kScanDown}},    {"kcub1", {0, kScanLeft}},
-      {"kcuf1", {0, kScanRight}}, {"khome", {0, kScanHome}},    {"kend", {0, kScanEnd}},
-      {"kich1", {0, kScanIns}},   {"kdch1", {0, kScanDel}},     {"kpp", {0, kScanPgUp}},
-      {"knp", {0, kScanPgDn}},    {"kcbt", {0, kScanShiftTab}}, {"kf1", {0, kScanF1}},
-      {"kf2", {0, kScanF2}},      {"kf3", {0, kScanF3}},        {"kf4", {0, kScanF4}},
-      {"kf5", {0, kScanF5}},      {"kf6", {0, kScanF6}},        {"kf7", {0, kScanF7}},
-      {"kf8", {0, kScanF8}},      {"kf9", {0, kScanF9}},        {"kf10", {0, kScanF10}},
-      {"kf11", {0, kScanF11}},    {"kf12", {0, kScanF12}},
-  };
-  for (const KeyCapability& key : kKeys) {
-    const std::string sequence = Capability(key.name);
-    if (!sequence.empty()) decoder_.AddSequence(sequence, key.key);
+  if (!GatherTerminalFacts(output_fd_, facts, error)) return false;
+  const TerminalPlan plan = MakeTerminalPlan(facts);
+  if (!plan.refusal.empty()) {
+    error = plan.refusal;
+    return false;
   }
-
-  const std::string smcup = Capability("smcup");
-  alternate_screen_ = !smcup.empty();
-  bell_ = Capability("bel");
-  if (bell_.empty()) bell_ = "\a";
-  const std::string cursor_reset = Capability("Se");
-
-  // Enter the program's modes; the first frame clears the screen.
-  std::string setup =
-      Capability("enacs") + smcup + Capability("smkx") + kModesOn + Capability("rmam");
-  // Leave them in reverse order. CAN first ends any sequence that a frame cut short by a
-  // signal left open; then the end of synchronized output, in case it was cut inside one.
-  restore_ = "\x18\x1b[?2026l\x1b[0m" + profile_.exit_line_drawing;
-  if (profile_.cursor_shapes) restore_ += cursor_reset.empty() ? "\x1b[0 q" : cursor_reset;
-  restore_ += profile_.cursor_visible + Capability("smam") + kModesOff + Capability("rmkx");
-  if (alternate_screen_) {
-    restore_ += Capability("rmcup");
-  } else {
-    restore_ += profile_.clear_screen;
-  }
-  info_columns_ = info.Number("cols");
-  info_lines_ = info.Number("lines");
+  profile_ = plan.profile;
+  restore_ = plan.restore;
+  bell_ = plan.bell;
+  // The decoder reads the terminal's characters as UTF-8 whatever plan.input_encoding says
+  // (a byte above 127 on its own is an 8-bit meta key).
+  for (const auto& [sequence, key] : plan.keys) decoder_.AddSequence(sequence, key);
+  info_columns_ = plan.columns;
+  info_lines_ = plan.lines;
   TerminalSize(output_fd_, info_columns_, info_lines_, width_, height_);
 
   if (!InstallTerminalSignals(error)) return false;
-  if (!TakeTty(input_fd_, output_fd_, setup, restore_, error)) {
+  if (!TakeTty(input_fd_, output_fd_, plan.setup, restore_, error)) {
     RemoveTerminalSignals();
     return false;
   }
+  // From here on the destructor gives the terminal back and removes the handlers.
   open_ = true;
-  // Sound through the local audio device only when the program runs on this machine's own
-  // screen: over a remote login the bell reaches the user, the device does not.
-  const bool local = std::getenv("SSH_CONNECTION") == nullptr && std::getenv("SSH_TTY") == nullptr;
-  speaker_ = std::make_unique<Speaker>(local, [this] { Send(bell_); });
+  speaker_ = std::make_unique<Speaker>(plan.local_sound, [this] { Send(bell_); });
   return true;
 }
 

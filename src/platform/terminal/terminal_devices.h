@@ -1,5 +1,7 @@
-// The device set of the user's terminal: the cell grid drawn through terminfo, keys decoded
-// from what the terminal sends, the system clock, sleeps, the speaker (or the bell).
+// The device set of the user's terminal: the cell grid drawn as the terminal's plan says
+// (terminal_plan.h, made from the facts that terminfo, the environment and the locale give),
+// keys decoded from what the terminal sends, the system clock, sleeps, the speaker (or the
+// bell).
 #pragma once
 
 #include <memory>

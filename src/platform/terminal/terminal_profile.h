@@ -1,43 +1,27 @@
-// Which profile a terminal gets: its colour depth, whether it blinks text and takes cursor
-// shapes, and its glyphs, decided from what terminfo and the environment say about it.
+// How frames are drawn on one terminal: its colour depth, whether it blinks text itself and
+// takes cursor shapes, its glyphs, and the terminfo strings that frames use. The terminal plan
+// (terminal_plan.h) decides it once at start; the renderer only reads it. A new capability
+// that frames use (a repeat-character string, a cursor colour) gets a field here.
 #pragma once
 
 #include <string>
 
+#include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_glyphs.h"
-#include "platform/terminal/terminal_renderer.h"
 
 namespace quorrand {
 
-// What is known about the user's terminal.
-struct TerminalFacts {
-  std::string term;                               // TERM
-  std::string colorterm;                          // COLORTERM
-  bool no_color = false;                          // NO_COLOR is set and not empty
-  bool kitty = false;                             // KITTY_WINDOW_ID is set
-  bool vte = false;                               // VTE_VERSION is set
-  bool konsole = false;                           // KONSOLE_VERSION is set
-  int colours = -1;                               // terminfo colors (-1 or -2 when absent)
-  bool has_cursor_style = false;                  // terminfo has Ss
-  GlyphEncoding encoding = GlyphEncoding::kUtf8;  // the locale's character encoding
-  std::string acsc;                               // terminfo acsc, empty without line drawing
-  std::string smacs, rmacs;  // enter and leave line drawing (terminfo smacs, rmacs)
-  std::string civis, cnorm;  // cursor invisible and normal (empty: the ANSI sequences)
-  std::string clear;         // clear the screen and home (empty: the ANSI sequence)
+// What the renderer needs to know about a terminal.
+struct TerminalProfile {
+  ColourDepth depth = ColourDepth::kTrueColour;
+  bool blink = true;               // the terminal blinks SGR 5 text (else the devices blink it)
+  bool cursor_shapes = false;      // the terminal takes DECSCUSR (CSI n SP q)
+  GlyphSet glyphs;                 // the bytes for each character
+  std::string enter_line_drawing;  // smacs
+  std::string exit_line_drawing;   // rmacs
+  std::string cursor_invisible = "\x1b[?25l";  // civis
+  std::string cursor_visible = "\x1b[?25h";    // cnorm
+  std::string clear_screen = "\x1b[H\x1b[2J";  // clear (homes the cursor too)
 };
-
-// How many colours the terminal gets: none with NO_COLOR or without colours, 24-bit when
-// COLORTERM says so, else the palette that terminfo reports.
-ColourDepth ChooseColourDepth(const TerminalFacts& facts);
-
-// True when the terminal blinks SGR 5 text itself (terminals known not to are blinked by the
-// program).
-bool BlinksText(const TerminalFacts& facts);
-
-// True when the terminal takes cursor shapes (DECSCUSR).
-bool TakesCursorShapes(const TerminalFacts& facts);
-
-// The renderer's profile for the terminal.
-TerminalProfile MakeTerminalProfile(const TerminalFacts& facts);
 
 }  // namespace quorrand

@@ -1,7 +1,7 @@
 // Turns the cell grid into the bytes that show it on a terminal: only what changed since the
 // last frame, one string per frame, inside a synchronized-output bracket. A pure function of
-// (what the terminal shows, the new frame, the terminal's capabilities), so that it can be
-// tested without a terminal.
+// (what the terminal shows, the new frame, the terminal's profile: terminal_profile.h), so that
+// it can be tested without a terminal.
 #pragma once
 
 #include <array>
@@ -9,24 +9,10 @@
 #include <string>
 
 #include "platform/pc_types.h"
-#include "platform/terminal/terminal_colours.h"
-#include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_profile.h"
 #include "platform/video.h"
 
 namespace quorrand {
-
-// What the renderer needs to know about a terminal.
-struct TerminalProfile {
-  ColourDepth depth = ColourDepth::kTrueColour;
-  bool blink = true;               // the terminal blinks SGR 5 text (else the devices blink it)
-  bool cursor_shapes = false;      // the terminal takes DECSCUSR (CSI n SP q)
-  GlyphSet glyphs;                 // the bytes for each character
-  std::string enter_line_drawing;  // smacs
-  std::string exit_line_drawing;   // rmacs
-  std::string cursor_invisible = "\x1b[?25l";  // civis
-  std::string cursor_visible = "\x1b[?25h";    // cnorm
-  std::string clear_screen = "\x1b[H\x1b[2J";  // clear (homes the cursor too)
-};
 
 // One picture of the grid as the terminal is to show it.
 struct Frame {

@@ -21,16 +21,62 @@ std::atomic<int> g_interrupts{0};  // an interrupt arrived and was not taken yet
 std::atomic<int> g_repaint{0};     // a full repaint is due
 std::terminate_handler g_previous_terminate = nullptr;  // the terminate handler before ours
 
-// The other signals whose default action ends the process without a core dump, and that
-// nothing in the program uses: sent by hand, by a timer or a CPU limit, they end it as SIGTERM
-// does, and so do the real-time signals. (SIGXFSZ is ignored by the file module; SIGPROF is
-// left to profilers.)
-constexpr std::array<int, 8> kOtherEndSignals = {SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,
-                                                 SIGVTALRM, SIGXCPU, SIGPWR,  SIGSTKFLT};
+// What the program's handler does with a signal.
+enum class Handling {
+  kInterrupt,  // an operator break
+  kStop,       // gives the terminal back until the program continues
+  kEnd,        // gives the terminal back, deletes the program's files and ends as the signal would
+  kResize,     // asks for a repaint
+  kContinue,   // takes the terminal again and asks for a repaint
+  kCrash,      // gives the terminal back, then lets the fault reach the handler before ours
+};
+
+// The signals the program handles while it owns the terminal: the one list that installs the
+// handlers and makes the set blocked while the terminal is given back.
+struct ProgramSignal {
+  int signo;
+  Handling handling;
+  bool keep_ignored;  // ignored when the program started (nohup, a background job): stays so
+};
+constexpr ProgramSignal kSignals[] = {
+    {SIGINT, Handling::kInterrupt, true},
+    {SIGTSTP, Handling::kStop, true},
+    {SIGTERM, Handling::kEnd, true},
+    {SIGQUIT, Handling::kEnd, true},
+    {SIGHUP, Handling::kEnd, true},
+    // The other signals whose default action ends the process without a core dump, and that
+    // nothing in the program uses: sent by hand, by a timer or a CPU limit, they end it as
+    // SIGTERM does, and so do the real-time signals (below: their numbers are known only at
+    // run time). SIGXFSZ is ignored by the file module; SIGPROF is left to profilers.
+    {SIGUSR1, Handling::kEnd, true},
+    {SIGUSR2, Handling::kEnd, true},
+    {SIGALRM, Handling::kEnd, true},
+    {SIGPIPE, Handling::kEnd, true},
+    {SIGVTALRM, Handling::kEnd, true},
+    {SIGXCPU, Handling::kEnd, true},
+    {SIGPWR, Handling::kEnd, true},
+    {SIGSTKFLT, Handling::kEnd, true},
+    {SIGWINCH, Handling::kResize, false},
+    {SIGCONT, Handling::kContinue, false},
+    {SIGSEGV, Handling::kCrash, false},
+    {SIGBUS, Handling::kCrash, false},
+    {SIGFPE, Handling::kCrash, false},
+    {SIGABRT, Handling::kCrash, false},
+    {SIGILL, Handling::kCrash, false},
+};
+
+// Calls `visit` with each row of kSignals, then with a row for each real-time signal.
+template <typename Visit>
+void ForEachSignal(Visit visit) {
+  for (const ProgramSignal& row : kSignals) visit(row);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+    visit(ProgramSignal{signo, Handling::kEnd, true});
+}
 
 // What each signal had before ours.
 struct sigaction g_previous[NSIG];  // the action of each signal before ours
 bool g_installed[NSIG];             // our handler is installed for the signal
+Handling g_handling[NSIG];          // what our handler for the signal does, while installed
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers need lock-free flags");
 
@@ -59,7 +105,7 @@ void OnContinue(int) {
   Wake();
 }
 
-void InstallHandler(int signo, void (*handler)(int));
+void InstallHandler(int signo, Handling handling);
 
 void OnStop(int signo) {
   const int saved_errno = errno;
@@ -73,7 +119,7 @@ void OnStop(int signo) {
   raise(signo);
   // Continued.
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  InstallHandler(signo, OnStop);
+  InstallHandler(signo, Handling::kStop);
   RetakeTty();
   g_repaint.store(1);
   Wake();
@@ -109,7 +155,35 @@ void OnTerminate() {
   std::abort();
 }
 
-void InstallAction(int signo, struct sigaction& action) {
+// The handler for signals handled as `handling` (null for a crash, whose handler takes the
+// signal's details: OnCrash).
+void (*HandlerOf(Handling handling))(int) {
+  switch (handling) {
+    case Handling::kInterrupt:
+      return OnInterrupt;
+    case Handling::kStop:
+      return OnStop;
+    case Handling::kEnd:
+      return OnEnd;
+    case Handling::kResize:
+      return OnResize;
+    case Handling::kContinue:
+      return OnContinue;
+    case Handling::kCrash:
+      break;
+  }
+  return nullptr;
+}
+
+void InstallHandler(int signo, Handling handling) {
+  struct sigaction action {};
+  if (handling == Handling::kCrash) {
+    action.sa_sigaction = OnCrash;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+  } else {
+    action.sa_handler = HandlerOf(handling);
+    action.sa_flags = SA_RESTART;
+  }
   sigemptyset(&action.sa_mask);
   // Handlers of the program's own signals do not interrupt one another.
   AddProgramSignals(action.sa_mask);
@@ -117,20 +191,18 @@ void InstallAction(int signo, struct sigaction& action) {
   sigaction(signo, &action, &previous);
   if (!g_installed[signo]) g_previous[signo] = previous;
   g_installed[signo] = true;
+  g_handling[signo] = handling;
 }
 
-void InstallHandler(int signo, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
-  InstallAction(signo, action);
-}
-
-void InstallCrashHandler(int signo) {
-  struct sigaction action {};
-  action.sa_sigaction = OnCrash;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  InstallAction(signo, action);
+// True when the handler for `signo` is still the one the program installed (nobody replaced
+// it since).
+bool StillOurs(int signo) {
+  struct sigaction current {};
+  if (sigaction(signo, nullptr, &current) != 0) return false;
+  if (g_handling[signo] == Handling::kCrash) {
+    return (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == OnCrash;
+  }
+  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == HandlerOf(g_handling[signo]);
 }
 
 bool IgnoredAtStart(int signo) {
@@ -142,11 +214,10 @@ bool IgnoredAtStart(int signo) {
 }  // namespace
 
 void AddProgramSignals(sigset_t& set) {
-  for (int signo : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGQUIT, SIGHUP}) {
-    sigaddset(&set, signo);
-  }
-  for (int signo : kOtherEndSignals) sigaddset(&set, signo);
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&set, signo);
+  // A crash cannot wait: it is never blocked.
+  ForEachSignal([&set](const ProgramSignal& row) {
+    if (row.handling != Handling::kCrash) sigaddset(&set, row.signo);
+  });
 }
 
 bool InstallTerminalSignals(std::string& error) {
@@ -158,33 +229,21 @@ bool InstallTerminalSignals(std::string& error) {
   }
   g_interrupts.store(0);
   g_repaint.store(0);
-  // Started with job control or hang-ups ignored (nohup, a background job): keep it so.
-  if (!IgnoredAtStart(SIGINT)) InstallHandler(SIGINT, OnInterrupt);
-  if (!IgnoredAtStart(SIGTSTP)) InstallHandler(SIGTSTP, OnStop);
-  for (int signo : {SIGTERM, SIGQUIT, SIGHUP}) {
-    if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
-  }
-  for (int signo : kOtherEndSignals) {
-    if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
-  }
-  // The real-time signals end a process by default too; nothing in the program uses them.
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
-    if (!IgnoredAtStart(signo)) InstallHandler(signo, OnEnd);
-  }
-  InstallHandler(SIGWINCH, OnResize);
-  InstallHandler(SIGCONT, OnContinue);
-  for (int signo : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL}) InstallCrashHandler(signo);
+  ForEachSignal([](const ProgramSignal& row) {
+    if (!(row.keep_ignored && IgnoredAtStart(row.signo))) InstallHandler(row.signo, row.handling);
+  });
   g_previous_terminate = std::set_terminate(OnTerminate);
   return true;
 }
 
 void RemoveTerminalSignals() {
   if (g_wake_pipe[0] < 0) return;
-  std::set_terminate(g_previous_terminate);
+  // A handler that someone installed after ours is theirs to keep.
+  if (std::get_terminate() == OnTerminate) std::set_terminate(g_previous_terminate);
   g_previous_terminate = nullptr;
   for (int signo = 1; signo < NSIG; ++signo) {
     if (!g_installed[signo]) continue;
-    sigaction(signo, &g_previous[signo], nullptr);
+    if (StillOurs(signo)) sigaction(signo, &g_previous[signo], nullptr);
     g_installed[signo] = false;
   }
   close(g_wake_pipe[0]);

@@ -3,7 +3,8 @@
 // program continues; the ending signals and crashes give it back and then end the process as
 // the signal would have, the ending signals (and a terminal that went away) after deleting the
 // files the program created. Every handler only sets a flag and wakes the devices through a pipe,
-// or gives the terminal back with the async-signal-safe calls of tty_mode.h.
+// or gives the terminal back with the async-signal-safe calls of tty_mode.h. One table in
+// terminal_signals.cpp lists the signals and what is done with each.
 #pragma once
 
 #include <signal.h>
@@ -20,7 +21,9 @@ void AddProgramSignals(sigset_t& set);
 // started stays ignored. Returns false with one line in `error` when the pipe cannot be made.
 bool InstallTerminalSignals(std::string& error);
 
-// Puts the handlers that were there before back and closes the pipe.
+// Puts back the handlers that were there before ours, for each signal (and the terminate
+// handler) where ours is still installed: one that someone installed since stays. Closes the
+// pipe.
 void RemoveTerminalSignals();
 
 // The read end of the wake-up pipe: it becomes readable when a signal has arrived. -1 when the

@@ -49,4 +49,10 @@ int TerminfoEntry::Number(const char* name) const {
   return tigetnum(name);
 }
 
+std::vector<const char*> TerminfoEntry::StandardStringNames() {
+  std::vector<const char*> names;
+  for (auto name = strnames; *name != nullptr; ++name) names.push_back(*name);
+  return names;
+}
+
 }  // namespace quorrand

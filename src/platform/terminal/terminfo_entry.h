@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quorrand {
 
@@ -22,6 +23,9 @@ class TerminfoEntry {
 
   // The numeric capability `name`, negative when the type lacks it.
   int Number(const char* name) const;
+
+  // The names of all of terminfo's standard string capabilities ("cup", "smcup", ...).
+  static std::vector<const char*> StandardStringNames();
 
  private:
   void* terminal_ = nullptr;  // the loaded entry (a TERMINAL*), null before Load

@@ -14,10 +14,22 @@ TEST(TerminalColours, EachPcColourHasItsNearestPaletteEntryOutsideTheThemeColour
   }
 }
 
-TEST(TerminalColours, VgaPaletteUsesTheFourLevels) {
-  EXPECT_EQ(VgaColour(6), (Rgb{0xAA, 0x55, 0x00}));  // brown, not dark yellow
-  EXPECT_EQ(VgaColour(8), (Rgb{0x55, 0x55, 0x55}));
-  EXPECT_EQ(VgaColour(14), (Rgb{0xFF, 0xFF, 0x55}));
+TEST(TerminalColours, TrueColourTerminalsGetTheVgaPalette) {
+  // The sixteen text colours of a VGA card, as the terminal is sent them: brown is not dark
+  // yellow, the bright colours add 0x55.
+  const char* const expected[16] = {
+      "0;0;0",     "0;0;170",     "0;170;0",    "0;170;170",   "170;0;0",   "170;0;170",
+      "170;85;0",  "170;170;170", "85;85;85",   "85;85;255",   "85;255;85", "85;255;255",
+      "255;85;85", "255;85;255",  "255;255;85", "255;255;255",
+  };
+  for (int colour = 0; colour < 16; ++colour) {
+    const auto attr = static_cast<ScreenAttr>(colour);
+    EXPECT_EQ(AttrSgr(attr, ColourDepth::kTrueColour, true),
+              std::string("\x1b[0;38;2;") + expected[colour] + ";48;2;0;0;0m")
+        << "colour " << colour;
+  }
+  // And as a background (bits 4-6): the dark half.
+  EXPECT_EQ(AttrSgr(0x60, ColourDepth::kTrueColour, true), "\x1b[0;38;2;0;0;0;48;2;170;85;0m");
 }
 
 TEST(TerminalColours, SgrPerDepth) {

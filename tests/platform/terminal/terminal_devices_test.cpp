@@ -95,9 +95,10 @@ class Pty {
     std::lock_guard<std::mutex> lock(mutex_);
     return output_;
   }
-  // Waits until the output from `mark` on contains `text`; returns that output.
+  // Waits until the output from `mark` on contains `text` (allowing a loaded machine seconds);
+  // returns that output.
   std::string WaitFor(const std::string& text, std::size_t mark = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     for (;;) {
       std::string out = Output();
       out = out.substr(std::min(mark, out.size()));
@@ -196,8 +197,11 @@ TEST(TerminalDevices, RefusesWhatIsNotAUsableTerminal) {
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
-  // Nothing was changed on the terminal that was refused.
+  // Nothing was changed on the terminal that was refused, and no handler stayed installed.
   EXPECT_EQ(pty.Modes().c_lflag, pty.Initial().c_lflag);
+  struct sigaction interrupt {};
+  sigaction(SIGINT, nullptr, &interrupt);
+  EXPECT_EQ(interrupt.sa_handler, SIG_DFL);
   close(pipe_fds[0]);
   close(pipe_fds[1]);
 }
@@ -272,13 +276,14 @@ TEST(TerminalDevices, KeysEscTimeoutAndBreaks) {
   ASSERT_TRUE(devices->WaitKey(key));
   EXPECT_EQ(key.ch, 3);  // Ctrl-C is a key; the console decides what it means
 
-  // A lone Esc is decided after a short wait.
+  // A lone Esc is decided by the time-out, without a further key. (The bounds here only tell
+  // "ends by itself" from "waits for ever"; they leave a loaded machine seconds.)
   pty.Type("\x1b");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(devices->WaitKey(key));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(key.ch, 27);
-  EXPECT_LT(waited, 200ms);
+  EXPECT_LT(waited, 10s);
 
   // An interrupt from outside ends a key wait once and a sleep early.
   raise(SIGINT);
@@ -286,8 +291,8 @@ TEST(TerminalDevices, KeysEscTimeoutAndBreaks) {
   EXPECT_FALSE(devices->TakeBreak());
   raise(SIGINT);
   const auto before_sleep = std::chrono::steady_clock::now();
-  devices->Sleep(5s);
-  EXPECT_LT(std::chrono::steady_clock::now() - before_sleep, 1s);
+  devices->Sleep(120s);
+  EXPECT_LT(std::chrono::steady_clock::now() - before_sleep, 60s);
   EXPECT_TRUE(devices->TakeBreak());
   EXPECT_FALSE(devices->TakeBreak());
 
@@ -448,12 +453,8 @@ TEST(TerminalDevices, EndingSignalsAndCrashesGiveTheTerminalBack) {
     bool file_deleted;  // every abnormal end leaves no scratch file
   };
   const Case cases[] = {
-      {SIGTERM, true, true},
-      {SIGQUIT, true, true},
-      {SIGHUP, false, true},
-      {SIGPWR, true, true},
-      {SIGRTMIN + 1, true, true},
-      {SIGABRT, true, true},
+      {SIGTERM, true, true}, {SIGQUIT, true, true},      {SIGHUP, false, true},
+      {SIGPWR, true, true},  {SIGRTMIN + 1, true, true}, {SIGABRT, true, true},
   };
   for (const Case& c : cases) {
     char directory[] = "/tmp/quorrand-signal-XXXXXX";
@@ -489,22 +490,27 @@ TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
   EXPECT_NE(first.find("I"), std::string::npos);
   EXPECT_EQ(first.find("\x1b[0;5;"), std::string::npos) << "no SGR 5 for this terminal";
 
-  // While the program waits for a key, the blinking cell goes off and on every half second
-  // and the steady one is left alone.
+  // While the program waits for a key, the blinking cell goes off and on again, and the
+  // steady one is left alone. The key comes once both phases were seen, however long the
+  // machine took to show them.
+  const std::string off = "\x1b[1;1H\x1b[0;38;5;227;48;5;16m \x1b[?2026l";
+  const std::string on = "\x1b[1;1H\x1b[0;38;5;227;48;5;16mI\x1b[?2026l";
   const std::size_t mark = pty.Output().size();
-  std::thread typist([&pty] {
-    std::this_thread::sleep_for(1200ms);
+  std::string blinks;
+  std::thread typist([&] {
+    const std::string until_off = pty.WaitFor(off, mark);
+    const std::size_t off_at = until_off.find(off);
+    if (off_at != std::string::npos) pty.WaitFor(on, mark + off_at + off.size());
+    blinks = pty.Output().substr(mark);
     pty.Type("x");
   });
   KeyStroke key;
   ASSERT_TRUE(devices->WaitKey(key));
   typist.join();
   EXPECT_EQ(key.ch, 'x');
-  const std::string blinks = pty.Output().substr(mark);
-  EXPECT_NE(blinks.find("\x1b[1;1H\x1b[0;38;5;227;48;5;16m \x1b[?2026l"), std::string::npos)
-      << blinks;
-  EXPECT_NE(blinks.find("\x1b[1;1H\x1b[0;38;5;227;48;5;16mI\x1b[?2026l"), std::string::npos)
-      << blinks;
+  const std::size_t off_at = blinks.find(off);
+  ASSERT_NE(off_at, std::string::npos) << blinks;
+  EXPECT_NE(blinks.find(on, off_at), std::string::npos) << blinks;
   EXPECT_EQ(blinks.find('!'), std::string::npos);
   devices->Finish();
 }

@@ -1,0 +1,59 @@
+// The terminal plan: everything the terminal devices do differently from one terminal to the
+// next, decided at start by one pure function of the facts (terminal_facts.h): how frames are
+// drawn (the profile), the bytes that enter the program's modes and those that give the
+// terminal back, the sequences its keys send, the encoding they arrive in, the bell and the
+// sound. What a new kind of terminal needs is decided here, and tested without a terminal.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pc_types.h"
+#include "platform/terminal/terminal_colours.h"
+#include "platform/terminal/terminal_facts.h"
+#include "platform/terminal/terminal_glyphs.h"
+#include "platform/terminal/terminal_profile.h"
+
+namespace quorrand {
+
+struct TerminalPlan {
+  std::string refusal;      // why the program cannot run on this terminal; empty when it can
+  TerminalProfile profile;  // how frames are drawn
+  // Sent when the program takes the terminal (and again when it continues after a stop):
+  // enters the program's modes. The first frame clears the screen.
+  std::string setup;
+  // Sent when the program gives the terminal back, also from a signal handler: undoes what a
+  // frame may have left half done, then leaves the modes of `setup` in reverse order.
+  std::string restore;
+  bool alternate_screen = false;  // the program draws on the alternate screen
+  // What terminfo says the keys send, for the key decoder, ahead of the forms it knows.
+  std::vector<std::pair<std::string, KeyStroke>> keys;
+  // The encoding of the characters the terminal sends (the locale's).
+  GlyphEncoding input_encoding = GlyphEncoding::kUtf8;
+  std::string bell = "\a";   // rings the bell
+  bool local_sound = false;  // tones may go to this machine's audio device (not remote)
+  int columns = -1;          // terminfo's size, for a terminal that does not report its own
+  int lines = -1;
+};
+
+// The plan for the terminal that `facts` describe. Pure.
+TerminalPlan MakeTerminalPlan(const TerminalFacts& facts);
+
+// --- The profile's decisions, one at a time (MakeTerminalPlan uses them).
+
+// How many colours the terminal gets: none with NO_COLOR or without colours, 24-bit when
+// COLORTERM says so, else the palette that terminfo reports.
+ColourDepth ChooseColourDepth(const TerminalFacts& facts);
+
+// True when the terminal blinks SGR 5 text itself (terminals known not to are blinked by the
+// program).
+bool BlinksText(const TerminalFacts& facts);
+
+// True when the terminal takes cursor shapes (DECSCUSR).
+bool TakesCursorShapes(const TerminalFacts& facts);
+
+// The renderer's profile for the terminal.
+TerminalProfile MakeTerminalProfile(const TerminalFacts& facts);
+
+}  // namespace quorrand

@@ -1,0 +1,375 @@
+// The terminal plan for each kind of terminal, from facts written out as terminfo and the
+// environment give them: no terminal needed.
+#include "platform/terminal/terminal_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pc_keys.h"
+
+namespace quorrand {
+namespace {
+
+using Strings = std::map<std::string, std::string>;
+
+// Bytes as C escapes, for failure messages.
+std::string Escaped(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0x1B) {
+      text += "\\e";
+    } else if (b >= 0x20 && b < 0x7F) {
+      text += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+// The string capabilities of the terminfo entries xterm and xterm-256color (as ncurses has
+// them), those the program reads.
+const Strings kXtermStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h\x1b[22;0;0t"},
+    {"rmcup", "\x1b[?1049l\x1b[23;0;0t"},
+    {"smkx", "\x1b[?1h\x1b="},
+    {"rmkx", "\x1b[?1l\x1b>"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x1b(0"},
+    {"rmacs", "\x1b(B"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[?12l\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[2J"},
+    {"bel", "\a"},
+    {"Ss", "\x1b[%p1%d q"},
+    {"Se", "\x1b[2 q"},
+    {"khome", "\x1bOH"},
+    {"kend", "\x1bOF"},
+};
+
+// The Linux console's: no alternate screen, no keypad mode, no cursor shapes.
+const Strings kLinuxStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"enacs", "\x1b)0"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x0e"},
+    {"rmacs", "\x0f"},
+    {"civis", "\x1b[?25l\x1b[?1c"},
+    {"cnorm", "\x1b[?25h\x1b[?0c"},
+    {"clear", "\x1b[H\x1b[J"},
+    {"bel", "\a"},
+    {"khome", "\x1b[1~"},
+    {"kend", "\x1b[4~"},
+    {"kf1", "\x1b[[A"},
+    {"kcbt", "\x1b\t"},
+};
+
+// tmux-256color's: automatic margins cannot be switched off.
+const Strings kTmuxStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h"},
+    {"rmcup", "\x1b[?1049l"},
+    {"enacs", "\x1b(B\x1b)0"},
+    {"smkx", "\x1b[?1h\x1b="},
+    {"rmkx", "\x1b[?1l\x1b>"},
+    {"acsc", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x0e"},
+    {"rmacs", "\x0f"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[34h\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[J"},
+    {"Ss", "\x1b[%p1%d q"},
+    {"Se", "\x1b[2 q"},
+    {"khome", "\x1b[1~"},
+};
+
+// kitty's own entry (xterm-kitty).
+const Strings kKittyStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h"},
+    {"rmcup", "\x1b[?1049l"},
+    {"smkx", "\x1b[?1h"},
+    {"rmkx", "\x1b[?1l"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x1b(0"},
+    {"rmacs", "\x1b(B"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[?12h\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[2J"},
+    {"Ss", "\x1b[%p1%d q"},
+    {"Se", "\x1b[2 q"},
+    {"khome", "\x1bOH"},
+};
+
+// rxvt-unicode-256color's: no cursor-style capabilities of its own.
+const Strings kRxvtStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h"},
+    {"rmcup", "\x1b[r\x1b[?1049l"},
+    {"smkx", "\x1b="},
+    {"rmkx", "\x1b>"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "+C,D-A.B0E``aaffgghFiGjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x1b(0"},
+    {"rmacs", "\x1b(B"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[?12l\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[2J"},
+    {"khome", "\x1b[7~"},
+};
+
+TerminalFacts Facts(const char* term, int colours, const Strings& strings,
+                    GlyphEncoding encoding = GlyphEncoding::kUtf8) {
+  TerminalFacts facts;
+  facts.term = term;
+  facts.colours = colours;
+  facts.strings = strings;
+  facts.encoding = encoding;
+  return facts;
+}
+
+// `facts` after `change`.
+TerminalFacts With(TerminalFacts facts, const std::function<void(TerminalFacts&)>& change) {
+  change(facts);
+  return facts;
+}
+
+// What xterm's entries make of setup and restore.
+const std::string kXtermSetup =
+    "\x1b[?1049h\x1b[22;0;0t"  // the alternate screen
+    "\x1b[?1h\x1b="            // the keypad
+    "\x1b[?1036h\x1b[?2004h"   // Meta as Esc, bracketed paste
+    "\x1b[?7l";                // no automatic margins
+const std::string kXtermRestore =
+    "\x18\x1b[?2026l\x1b[0m"  // a cut-off sequence ended, synchronized output off, colours
+    "\x1b(B"                  // out of line drawing
+    "\x1b[2 q"                // the terminal's own cursor shape
+    "\x1b[?12l\x1b[?25h"      // the cursor shown
+    "\x1b[?7h"
+    "\x1b[?2004l\x1b[?1036l"
+    "\x1b[?1l\x1b>"
+    "\x1b[?1049l\x1b[23;0;0t";  // the user's screen back
+
+TEST(TerminalPlan, EachKindOfTerminal) {
+  struct Case {
+    const char* kind;
+    TerminalFacts facts;
+    ColourDepth depth;
+    bool blink;          // the terminal blinks text itself
+    bool shapes;         // it takes cursor shapes
+    std::string corner;  // what shows the double frame's top-left corner
+    bool corner_in_line_drawing;
+    std::string e_acute;  // what shows é
+    GlyphEncoding input;
+    bool alternate_screen;
+    std::string home;  // what terminfo says Home sends
+    std::string setup;
+    std::string restore;
+  };
+  const std::string xterm_corner = "\u2554";
+  const Case cases[] = {
+      {"xterm-256color", Facts("xterm-256color", 256, kXtermStrings), ColourDepth::kPalette256,
+       true, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermSetup,
+       kXtermRestore},
+      {"xterm with 8 colours", Facts("xterm", 8, kXtermStrings), ColourDepth::kAnsi8, true, true,
+       xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermSetup,
+       kXtermRestore},
+      {"the Linux console, without an alternate screen", Facts("linux", 8, kLinuxStrings),
+       ColourDepth::kAnsi8, true, false, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, false,
+       "\x1b[1~",
+       "\x1b)0"  // the line-drawing set made available
+       "\x1b[?1036h\x1b[?2004h\x1b[?7l",
+       "\x18\x1b[?2026l\x1b[0m\x0f"
+       "\x1b[?25h\x1b[?0c"  // no cursor shape to reset
+       "\x1b[?7h\x1b[?2004l\x1b[?1036l"
+       "\x1b[H\x1b[J"},  // the program's screen cleared away
+      {"tmux", Facts("tmux-256color", 256, kTmuxStrings), ColourDepth::kPalette256, true, true,
+       xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1b[1~",
+       "\x1b(B\x1b)0\x1b[?1049h\x1b[?1h\x1b=\x1b[?1036h\x1b[?2004h",
+       "\x18\x1b[?2026l\x1b[0m\x0f\x1b[2 q\x1b[34h\x1b[?25h"
+       "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>\x1b[?1049l"},
+      {"a VTE terminal",
+       With(Facts("xterm-256color", 256, kXtermStrings),
+            [](TerminalFacts& f) {
+              f.vte = true;
+              f.colorterm = "truecolor";
+            }),
+       ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
+       true, "\x1bOH", kXtermSetup, kXtermRestore},
+      {"kitty",
+       With(Facts("xterm-kitty", 256, kKittyStrings),
+            [](TerminalFacts& f) {
+              f.kitty = true;
+              f.colorterm = "truecolor";
+            }),
+       ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
+       true, "\x1bOH", "\x1b[?1049h\x1b[?1h\x1b[?1036h\x1b[?2004h\x1b[?7l",
+       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q\x1b[?12h\x1b[?25h"
+       "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b[?1049l"},
+      {"rxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings), ColourDepth::kPalette256, true,
+       true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1b[7~",
+       "\x1b[?1049h\x1b=\x1b[?1036h\x1b[?2004h\x1b[?7l",
+       "\x18\x1b[?2026l\x1b[0m\x1b(B"
+       "\x1b[0 q"  // no Se: the reset to the terminal's default shape
+       "\x1b[?12l\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b>\x1b[r\x1b[?1049l"},
+      {"NO_COLOR",
+       With(Facts("xterm-256color", 256, kXtermStrings),
+            [](TerminalFacts& f) { f.no_color = true; }),
+       ColourDepth::kMonochrome, true, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
+       true, "\x1bOH", kXtermSetup, kXtermRestore},
+      {"the C locale", Facts("xterm-256color", 256, kXtermStrings, GlyphEncoding::kAscii),
+       ColourDepth::kPalette256, true, true, "l", true, "e", GlyphEncoding::kAscii, true, "\x1bOH",
+       kXtermSetup, kXtermRestore},
+      {"a Latin-1 locale", Facts("xterm-256color", 256, kXtermStrings, GlyphEncoding::kLatin1),
+       ColourDepth::kPalette256, true, true, "l", true, "\xe9", GlyphEncoding::kLatin1, true,
+       "\x1bOH", kXtermSetup, kXtermRestore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const TerminalPlan plan = MakeTerminalPlan(c.facts);
+    EXPECT_EQ(plan.refusal, "");
+    EXPECT_EQ(plan.profile.depth, c.depth);
+    EXPECT_EQ(plan.profile.blink, c.blink);
+    EXPECT_EQ(plan.profile.cursor_shapes, c.shapes);
+    EXPECT_EQ(plan.profile.glyphs.text[0xC9], c.corner);
+    EXPECT_EQ(plan.profile.glyphs.line_drawing[0xC9], c.corner_in_line_drawing);
+    EXPECT_EQ(plan.profile.glyphs.text[0x82], c.e_acute);
+    EXPECT_EQ(plan.input_encoding, c.input);
+    EXPECT_EQ(plan.alternate_screen, c.alternate_screen);
+    const KeyStroke home{0, kScanHome};
+    EXPECT_NE(std::find(plan.keys.begin(), plan.keys.end(), std::pair{c.home, home}),
+              plan.keys.end());
+    EXPECT_EQ(Escaped(plan.setup), Escaped(c.setup));
+    EXPECT_EQ(Escaped(plan.restore), Escaped(c.restore));
+  }
+}
+
+TEST(TerminalPlan, KeysAreWhatTerminfoSaysTheySend) {
+  const TerminalPlan plan = MakeTerminalPlan(Facts("linux", 8, kLinuxStrings));
+  // Only the keys the entry has, each as the PC key it is.
+  const std::vector<std::pair<std::string, KeyStroke>> keys = {
+      {"\x1b[1~", {0, kScanHome}},
+      {"\x1b[4~", {0, kScanEnd}},
+      {"\x1b\t", {0, kScanShiftTab}},
+      {"\x1b[[A", {0, kScanF1}},
+  };
+  EXPECT_EQ(plan.keys, keys);
+}
+
+TEST(TerminalPlan, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  TerminalFacts facts = Facts("dumb", -1, {{"bel", "\a"}});
+  EXPECT_EQ(MakeTerminalPlan(facts).refusal,
+            "quorrand: the terminal type 'dumb' cannot place the cursor");
+  facts.strings["cup"] = "\x1b[%i%p1%d;%p2%dH";
+  EXPECT_EQ(MakeTerminalPlan(facts).refusal, "");
+}
+
+TEST(TerminalPlan, BellAndSoundAndSize) {
+  TerminalFacts facts = Facts("xterm-256color", 256, kXtermStrings);
+  facts.columns = 132;
+  facts.lines = 43;
+  TerminalPlan plan = MakeTerminalPlan(facts);
+  EXPECT_TRUE(plan.local_sound);
+  EXPECT_EQ(plan.bell, "\a");
+  EXPECT_EQ(plan.columns, 132);
+  EXPECT_EQ(plan.lines, 43);
+  // Over a remote login the tones go to the bell; a terminal that names its own bell rings it.
+  facts.remote = true;
+  facts.strings["bel"] = "\x1b[1t";
+  plan = MakeTerminalPlan(facts);
+  EXPECT_FALSE(plan.local_sound);
+  EXPECT_EQ(plan.bell, "\x1b[1t");
+  facts.strings.erase("bel");
+  EXPECT_EQ(MakeTerminalPlan(facts).bell, "\a");
+}
+
+TEST(TerminalPlan, ColourDepthFromTerminfoAndEnvironment) {
+  struct Case {
+    const char* colorterm;
+    int colours;
+    bool no_color;
+    ColourDepth depth;
+  };
+  const Case cases[] = {
+      {"truecolor", 256, false, ColourDepth::kTrueColour},
+      {"24bit", 8, false, ColourDepth::kTrueColour},
+      {"", 256, false, ColourDepth::kPalette256},
+      {"", 88, false, ColourDepth::kAnsi16},
+      {"", 16, false, ColourDepth::kAnsi16},
+      {"", 8, false, ColourDepth::kAnsi8},
+      {"truecolor", -1, false, ColourDepth::kMonochrome},  // no colours at all
+      {"", 2, false, ColourDepth::kMonochrome},
+      {"truecolor", 256, true, ColourDepth::kMonochrome},  // NO_COLOR wins
+  };
+  for (const Case& c : cases) {
+    TerminalFacts facts;
+    facts.colorterm = c.colorterm;
+    facts.colours = c.colours;
+    facts.no_color = c.no_color;
+    EXPECT_EQ(ChooseColourDepth(facts), c.depth)
+        << c.colorterm << " " << c.colours << " " << c.no_color;
+  }
+}
+
+TEST(TerminalPlan, BlinkAndCursorShapesByTerminal) {
+  struct Case {
+    const char* term;
+    bool kitty_env, vte_env, has_ss;
+    bool blinks, shapes;
+  };
+  const Case cases[] = {
+      {"xterm-256color", false, false, false, true, true},
+      {"tmux-256color", false, false, false, true, true},
+      {"screen", false, false, false, true, true},
+      {"xterm-kitty", false, false, false, false, true},
+      {"xterm-256color", true, false, false, false, true},  // kitty under another TERM
+      {"xterm-256color", false, true, false, false, true},  // VTE
+      {"linux", false, false, false, true, false},
+      {"vt100", false, false, true, true, true},  // terminfo's Ss decides
+  };
+  for (const Case& c : cases) {
+    TerminalFacts facts;
+    facts.term = c.term;
+    facts.kitty = c.kitty_env;
+    facts.vte = c.vte_env;
+    if (c.has_ss) facts.strings["Ss"] = "\x1b[%p1%d q";
+    EXPECT_EQ(BlinksText(facts), c.blinks) << c.term;
+    EXPECT_EQ(TakesCursorShapes(facts), c.shapes) << c.term;
+  }
+}
+
+TEST(TerminalPlan, LineDrawingNeedsMapAndSwitches) {
+  TerminalFacts facts;
+  facts.encoding = GlyphEncoding::kAscii;
+  facts.strings["acsc"] = "qqxx";
+  EXPECT_FALSE(MakeTerminalProfile(facts).glyphs.line_drawing[0xC4]);  // no smacs/rmacs
+  facts.strings["smacs"] = "\x1b(0";
+  facts.strings["rmacs"] = "\x1b(B";
+  const TerminalProfile profile = MakeTerminalProfile(facts);
+  EXPECT_TRUE(profile.glyphs.line_drawing[0xC4]);
+  EXPECT_EQ(profile.glyphs.text[0xC4], "q");
+  EXPECT_FALSE(profile.glyphs.line_drawing[0xDA]);  // 'l' is not in this terminal's map
+  EXPECT_EQ(profile.glyphs.text[0xDA], "+");
+  EXPECT_EQ(profile.enter_line_drawing, "\x1b(0");
+}
+
+}  // namespace
+}  // namespace quorrand
