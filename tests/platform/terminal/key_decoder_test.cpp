@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/pc_keys.h"
+#include "support/escaped_bytes.h"
 
 namespace quorrand {
 
@@ -24,6 +24,8 @@ static void PrintTo(const KeyStroke& key, std::ostream* os) {
 }
 
 namespace {
+
+using testing::EscapedBytes;
 
 using Keys = std::vector<KeyStroke>;
 
@@ -48,24 +50,6 @@ Keys Cat(std::initializer_list<Keys> parts) {
   return keys;
 }
 
-// Bytes as C escapes, for failure messages.
-std::string Escaped(const std::string& bytes) {
-  std::string text;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1B) {
-      text += "\\e";
-    } else if (b >= 0x20 && b < 0x7F) {
-      text += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      text += hex;
-    }
-  }
-  return text;
-}
-
 // Feeds each chunk byte by byte and calls Timeout after it (the terminal went quiet).
 Keys Decode(KeyDecoder& decoder, const std::vector<std::string>& chunks) {
   Keys keys;
@@ -86,7 +70,7 @@ struct Case {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     std::string input;
-    for (const std::string& chunk : c.chunks) input += "[" + Escaped(chunk) + "]";
+    for (const std::string& chunk : c.chunks) input += "[" + EscapedBytes(chunk) + "]";
     SCOPED_TRACE(std::string(c.what) + ": " + input);
     KeyDecoder decoder;
     EXPECT_EQ(Decode(decoder, c.chunks), c.keys);
@@ -307,7 +291,7 @@ TEST(KeyDecoder, ExtraSequencesComeFirst) {
        {Ch('q'), Ext(kScanAlt1)}},  // sequences without Esc or too long: ignored
   };
   for (const auto& [chunks, want] : cases) {
-    SCOPED_TRACE(Escaped(chunks[0]));
+    SCOPED_TRACE(EscapedBytes(chunks[0]));
     EXPECT_EQ(Decode(decoder, chunks), want);
   }
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,29 +12,14 @@
 #include <vector>
 
 #include "platform/pc_keys.h"
+#include "support/escaped_bytes.h"
 
 namespace quorrand {
 namespace {
 
-using Strings = std::map<std::string, std::string>;
+using testing::EscapedBytes;
 
-// Bytes as C escapes, for failure messages.
-std::string Escaped(const std::string& bytes) {
-  std::string text;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == 0x1B) {
-      text += "\\e";
-    } else if (b >= 0x20 && b < 0x7F) {
-      text += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      text += hex;
-    }
-  }
-  return text;
-}
+using Strings = std::map<std::string, std::string>;
 
 // The string capabilities of the terminfo entries xterm and xterm-256color (as ncurses has
 // them), those the program reads.
@@ -257,8 +241,8 @@ TEST(TerminalPlan, EachKindOfTerminal) {
     const KeyStroke home{0, kScanHome};
     EXPECT_NE(std::find(plan.keys.begin(), plan.keys.end(), std::pair{c.home, home}),
               plan.keys.end());
-    EXPECT_EQ(Escaped(plan.setup), Escaped(c.setup));
-    EXPECT_EQ(Escaped(plan.restore), Escaped(c.restore));
+    EXPECT_EQ(EscapedBytes(plan.setup), EscapedBytes(c.setup));
+    EXPECT_EQ(EscapedBytes(plan.restore), EscapedBytes(c.restore));
   }
 }
 
