@@ -14,13 +14,22 @@
 
 namespace quorrand {
 
-std::uint32_t StartStamp = 0;
-std::string SelectedFile;
-bool QuitFlag = false;
-MenuBar MainMenu;
 void (*MainLoopObserver)() = nullptr;
 
 namespace {
+
+// The backdrop: light shade characters in light cyan on blue over the whole screen.
+constexpr std::uint8_t kBackdropChar = 0xB0;
+constexpr ScreenAttr kBackdropAttr = 0x1B;
+
+// The menu window on rows 2 to 4: light grey on blue, a single frame.
+constexpr WindowLayout kMenuWindow{.top = 2,
+                                   .left = 4,
+                                   .height = 3,
+                                   .width = 72,
+                                   .text_attr = 0x17,
+                                   .frame_attr = 0x17,
+                                   .style = kFrameSingle};
 
 void FillMainMenu() {
   MainMenu = MenuBar{};
@@ -47,11 +56,11 @@ void StartUp() {
   ConsoleBackground(0);
   ConsoleClear();
   ConsoleBreakCheck(false);
-  FillScreen(1, 1, 25, 80, 0xB0, 0x1B);
+  FillScreen(1, 1, kScreenRows, kScreenCols, kBackdropChar, kBackdropAttr);
   CursorOff();
   QuitFlag = false;
   AboutPages();
-  OpenWindow(2, 4, 3, 72, 0x17, 0x17, 1, 7, 2, 1);
+  OpenWindow(kMenuWindow);
 }
 
 void DrawStatusLine() {
@@ -104,13 +113,6 @@ void Dispatch() {
 
 }  // namespace
 
-void ResetApplicationState() {
-  StartStamp = 0;
-  SelectedFile.clear();
-  QuitFlag = false;
-  MainMenu = MenuBar{};
-}
-
 void RunApplication() {
   StartUp();
   for (;;) {
@@ -121,20 +123,6 @@ void RunApplication() {
     if (QuitFlag) break;
   }
   ShutDown();
-}
-
-void PressAnyKey() {
-  OpenWindow(20, 26, 3, 28, 0x70, 0x70, 0, 7, 2, 1);
-  WriteCentred(1, "Press Any Key to Continue");
-  ConsoleWaitKey();
-  FlushKeyboard();
-  CloseWindow();
-}
-
-void FlushKeyboard() {
-  std::uint8_t discarded;
-  while (ConsoleReadNoWait(discarded)) {
-  }
 }
 
 }  // namespace quorrand

@@ -17,6 +17,14 @@ namespace {
 constexpr char kEmptyMark = '@';
 // Console column of the first position of either field.
 constexpr int kFirstColumn = 14;
+// The form: white on blue, in a light grey double frame.
+constexpr WindowLayout kFormWindow{.top = 7,
+                                   .left = 25,
+                                   .height = 6,
+                                   .width = 28,
+                                   .text_attr = 0x1F,
+                                   .frame_attr = 0x17,
+                                   .style = kFrameDouble};
 // Alt+W opens the hidden message from either field.
 constexpr std::uint8_t kSecretKey = kScanAltW;
 
@@ -87,7 +95,7 @@ void FileNameForm(std::string& selected_file) {
   bool valid = false;
   while (!valid) {
     selected_file.clear();
-    OpenWindow(7, 25, 6, 28, 0x1F, 0x17, 2, 7, 2, 1);
+    OpenWindow(kFormWindow);
     WriteAt(1, 2, "File Name: [        ]");
     WriteAt(2, 2, "Extension: [   ]");
     ConsoleForeground(7);

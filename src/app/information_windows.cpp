@@ -1,6 +1,6 @@
 #include "app/information_windows.h"
 
-#include "app/application.h"
+#include "app/key_prompt.h"
 #include "platform/console.h"
 #include "util/machine_probes.h"
 #include "windows/screen_cells.h"
@@ -10,28 +10,78 @@
 namespace quorrand {
 namespace {
 
-// Every information window has a light grey shadow and grows out of its centre.
-constexpr int kShadowAttr = 7;
-constexpr int kExplode = 1;
+// Every information window has a light grey shadow and grows out of its centre (the
+// WindowLayout defaults).
 
-void OpenAboutPage(int text_attr, int frame_attr) {
-  OpenWindow(6, 17, 9, 45, text_attr, frame_attr, 4, kShadowAttr, 2, kExplode);
-  WriteTitle(2, text_attr, "QUORRAND");
+// The red key bar under the about pages: white on red, without a frame.
+constexpr WindowLayout kAboutKeyBar{.top = 20,
+                                    .left = 26,
+                                    .height = 3,
+                                    .width = 27,
+                                    .text_attr = 0x4F,
+                                    .frame_attr = 0x4F,
+                                    .style = kFrameBlanks};
+// The about pages: white on blue, then white on green, each in a light grey frame.
+constexpr WindowLayout kFirstAboutPage{.top = 6,
+                                       .left = 17,
+                                       .height = 9,
+                                       .width = 45,
+                                       .text_attr = 0x1F,
+                                       .frame_attr = 0x17,
+                                       .style = kFrameDoubleSides};
+constexpr WindowLayout kSecondAboutPage{.top = 6,
+                                        .left = 17,
+                                        .height = 9,
+                                        .width = 45,
+                                        .text_attr = 0x2F,
+                                        .frame_attr = 0x27,
+                                        .style = kFrameDoubleSides};
+// The poem: white on brown in a yellow dark-shade frame, its shadow on the left.
+constexpr WindowLayout kPoemWindow{.top = 4,
+                                   .left = 34,
+                                   .height = 11,
+                                   .width = 42,
+                                   .text_attr = 0x6F,
+                                   .frame_attr = 0x6E,
+                                   .style = kFrameDarkShade,
+                                   .shadow = kShadowLeft};
+constexpr int kPoemTitleAttr = 0x6E;
+// The hidden message: red on light grey in a dark grey light-shade frame.
+constexpr WindowLayout kSecretWindow{.top = 3,
+                                     .left = 5,
+                                     .height = 16,
+                                     .width = 60,
+                                     .text_attr = 0x74,
+                                     .frame_attr = 0x78,
+                                     .style = kFrameLightShade};
+constexpr int kSecretTitleAttr = 0x74;
+// The select-first notice: yellow on magenta.
+constexpr WindowLayout kSelectFirstWindow{.top = 11,
+                                          .left = 25,
+                                          .height = 3,
+                                          .width = 30,
+                                          .text_attr = 0x5E,
+                                          .frame_attr = 0x5E,
+                                          .style = kFrameSingle};
+
+void OpenAboutPage(const WindowLayout& page) {
+  OpenWindow(page);
+  WriteTitle(2, page.text_attr, "QUORRAND");
   WriteCentred(1, "Version 2.00");
 }
 
 }  // namespace
 
 void AboutPages() {
-  OpenWindow(20, 26, 3, 27, 0x4F, 0x4F, 0, kShadowAttr, 2, kExplode);
+  OpenWindow(kAboutKeyBar);
   WriteCentred(1, "Press Any Key to Continue");
 
-  OpenAboutPage(0x1F, 0x17);
+  OpenAboutPage(kFirstAboutPage);
   WriteCentred(4, "(C) Copyright 1991 Fizzwhit Software");
   ConsoleWaitKey();
   CloseWindow();
 
-  OpenAboutPage(0x2F, 0x27);
+  OpenAboutPage(kSecondAboutPage);
   WriteCentred(3, "Concept: Barnaby Fizzwhit.");
   WriteCentred(4, "Program & Design: Orla Kettleby");
   WriteCentred(5, "Documentation: Tobias Wrenfold");
@@ -42,9 +92,9 @@ void AboutPages() {
 
 void PoemWindow() {
   CursorOff();
-  OpenWindow(4, 34, 11, 42, 0x6F, 0x6E, 8, kShadowAttr, 1, kExplode);
-  WriteTitle(2, 0x6E, "Poetry Window!");
-  WriteTitle(5, 0x6E, "Poetry Window!");
+  OpenWindow(kPoemWindow);
+  WriteTitle(2, kPoemTitleAttr, "Poetry Window!");
+  WriteTitle(5, kPoemTitleAttr, "Poetry Window!");
   WriteCentred(2, "BIG AND SMALL");
   WriteCentred(3, "by Fizzwhit");
   WriteCentred(5, "Big is not small,");
@@ -58,8 +108,8 @@ void PoemWindow() {
 
 void SecretWindow() {
   CursorOff();
-  OpenWindow(3, 5, 16, 60, 0x74, 0x78, 6, kShadowAttr, 2, kExplode);
-  WriteTitle(2, 0x74, "SECRET WINDOW!");
+  OpenWindow(kSecretWindow);
+  WriteTitle(2, kSecretTitleAttr, "SECRET WINDOW!");
   static constexpr const char* kLines[] = {
       "Congratulations!  You've found the secret window!",
       "Well, now that the excitement is over, you've",
@@ -82,7 +132,7 @@ void SecretWindow() {
 
 void SelectFirstNotice() {
   Beep();
-  OpenWindow(11, 25, 3, 30, 0x5E, 0x5E, 1, kShadowAttr, 2, kExplode);
+  OpenWindow(kSelectFirstWindow);
   WriteCentred(1, "Please select a file first.");
   PressAnyKey();
   CloseWindow();

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "app/application.h"
+#include "app/application_state.h"
+#include "app/key_prompt.h"
 #include "platform/console.h"
 #include "windows/window_stack.h"
 #include "windows/window_text.h"
@@ -18,6 +19,32 @@ constexpr const char* kHeader = "%#@%@&%@&%&$%@&@%&";
 constexpr const char* kTrailer = "$%@$%^$@^$^@$^$^@";
 constexpr int kPasses = 7;
 constexpr std::size_t kLineLimit = 80;
+
+// "NOW SEARCHING": yellow on magenta, in a white frame.
+constexpr WindowLayout kSearchingWindow{.top = 7,
+                                        .left = 30,
+                                        .height = 4,
+                                        .width = 19,
+                                        .text_attr = 0x5E,
+                                        .frame_attr = 0x5F,
+                                        .style = kFrameSingle};
+// The beer plea: white on cyan, its title blue on cyan.
+constexpr WindowLayout kBeerWindow{.top = 13,
+                                   .left = 15,
+                                   .height = 8,
+                                   .width = 52,
+                                   .text_attr = 0x3F,
+                                   .frame_attr = 0x3F,
+                                   .style = kFrameSingle};
+constexpr int kBeerTitleAttr = 0x31;
+// "I FOUND IT!!!": blinking white on green, in a white frame.
+constexpr WindowLayout kFoundWindow{.top = 10,
+                                    .left = 31,
+                                    .height = 3,
+                                    .width = 17,
+                                    .text_attr = 0xAF,
+                                    .frame_attr = 0x2F,
+                                    .style = kFrameSingle};
 
 void WriteLine(TextFile& file, const char* text) {
   FileWrite(file, text);
@@ -76,11 +103,11 @@ void ChurnWorkFile() {
 }
 
 void SearchRun() {
-  OpenWindow(7, 30, 4, 19, 0x5E, 0x5F, 1, 7, 2, 1);
+  OpenWindow(kSearchingWindow);
   WriteCentred(1, "NOW SEARCHING");
   WriteCentred(2, "for your file");
-  OpenWindow(13, 15, 8, 52, 0x3F, 0x3F, 1, 7, 2, 1);
-  WriteTitle(3, 0x31, "Plug for Beerware");
+  OpenWindow(kBeerWindow);
+  WriteTitle(3, kBeerTitleAttr, "Plug for Beerware");
   WriteCentred(1, "BEERWARE");
   static constexpr const char* kPlea[] = {
       "Thank you for using BeerWare.  As you may know,",
@@ -99,7 +126,7 @@ void SearchRun() {
 }
 
 void FoundWindow() {
-  OpenWindow(10, 31, 3, 17, 0xAF, 0x2F, 1, 7, 2, 1);
+  OpenWindow(kFoundWindow);
   WriteAt(1, 2, "I FOUND IT!!!");
   PressAnyKey();
   CloseWindow();

@@ -141,6 +141,11 @@ std::size_t SaveAreaSize(int height, int width, int shadow) {
   return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * 2;
 }
 
+void OpenWindow(const WindowLayout& w) {
+  OpenWindow(w.top, w.left, w.height, w.width, w.text_attr, w.frame_attr, w.style, w.shadow_attr,
+             w.shadow, w.explode);
+}
+
 void OpenWindow(int top, int left, int height, int width, int text_attr, int frame_attr, int style,
                 int shadow_attr, int shadow, int explode) {
   WindowRecord w;

@@ -42,6 +42,36 @@ std::size_t SaveAreaSize(int height, int width, int shadow);
 void OpenWindow(int top, int left, int height, int width, int text_attr, int frame_attr, int style,
                 int shadow_attr, int shadow, int explode);
 
+// Frame styles by name: indexes into FrameTable.
+inline constexpr int kFrameBlanks = 0;
+inline constexpr int kFrameSingle = 1;
+inline constexpr int kFrameDouble = 2;
+inline constexpr int kFrameDoubleSides = 4;  // single horizontal, double vertical lines
+inline constexpr int kFrameLightShade = 6;
+inline constexpr int kFrameDarkShade = 8;
+
+// Shadow kinds by name (OpenWindow tells them all).
+inline constexpr int kNoShadow = 0;
+inline constexpr int kShadowLeft = 1;   // recoloured, on the left
+inline constexpr int kShadowRight = 2;  // recoloured, on the right
+
+// OpenWindow's arguments by name, so that a call reads as the window it opens. The geometry,
+// colours and frame have no usual value; the decoration defaults to the usual look: a light
+// grey shadow on the right, and a window that grows out of its centre.
+struct WindowLayout {
+  int top = 0, left = 0;      // the top-left frame corner, screen coordinates from 1
+  int height = 0, width = 0;  // the size, frame included
+  int text_attr = 0;          // attribute of the interior, and of the console inside it
+  int frame_attr = 0;         // attribute of the frame
+  int style = 0;              // frame style 0..16
+  int shadow_attr = 0x07;     // attribute of the shadow
+  int shadow = kShadowRight;  // shadow kind, as for OpenWindow
+  int explode = 1;            // 1: the window grows out of its centre; 0: at once
+};
+
+// Opens the window that `layout` describes, exactly as OpenWindow with its fields does.
+void OpenWindow(const WindowLayout& layout);
+
 // Closes the top window: restores what it covered, frees its save area and gives the console
 // the window, attribute and cursor of the entry below. With no window open only the console
 // is set back to the whole screen.
