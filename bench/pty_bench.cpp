@@ -40,7 +40,9 @@ constexpr int kCols = 80;
 constexpr int kRows = 25;
 constexpr milliseconds kStepTimeout{20000};
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
 
 // CPU time the process has used so far, in seconds (from the scheduler's nanosecond count).
 double CpuSeconds(pid_t pid) {
@@ -344,8 +346,7 @@ bool WalkPeer(const std::string& program, const std::string& script, Figures& fi
 
 // System calls up to the first complete screen, counted by strace: `argv` runs under it, and
 // once the screen shows `shown` and has settled, the calls so far are counted and the child ended.
-void CountStartupCalls(std::vector<std::string> argv, const std::string& shown,
-                       Figures& figures) {
+void CountStartupCalls(std::vector<std::string> argv, const std::string& shown, Figures& figures) {
   char path[] = "/tmp/quorrand_bench_strace_XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return;
@@ -376,8 +377,8 @@ void CountStartupCalls(std::vector<std::string> argv, const std::string& shown,
     for (const auto& [call, count] : calls) ranked.emplace_back(count, call);
     std::sort(ranked.rbegin(), ranked.rend());
     for (std::size_t i = 0; i < ranked.size() && i < 5; ++i) {
-      figures.syscall_top += (i ? " " : "") + ranked[i].second + ":" +
-                             std::to_string(ranked[i].first);
+      figures.syscall_top +=
+          (i ? " " : "") + ranked[i].second + ":" + std::to_string(ranked[i].first);
     }
     kill(session.Pid(), SIGTERM);
     session.Wait(milliseconds(5000));
@@ -411,12 +412,12 @@ void PrintTable(const std::vector<Figures>& all, double raw_seconds, std::size_t
   row("first frame (bytes)", [&](const Figures& f) { return std::to_string(f.first_frame); });
   row("menu move (bytes)", [&](const Figures& f) { return std::to_string(f.menu_move); });
   row("peak RSS (KB)", [&](const Figures& f) { return std::to_string(f.peak_rss_kb); });
-  row("start-up syscalls", [&](const Figures& f) {
-    return number(static_cast<double>(f.startup_syscalls), "%.0f");
-  });
+  row("start-up syscalls",
+      [&](const Figures& f) { return number(static_cast<double>(f.startup_syscalls), "%.0f"); });
   std::printf("raw pty, %zu bytes: %.4f s\n", paste_bytes, raw_seconds);
   for (const Figures& f : all) {
-    if (!f.syscall_top.empty()) std::printf("%s start-up: %s\n", f.name.c_str(), f.syscall_top.c_str());
+    if (!f.syscall_top.empty())
+      std::printf("%s start-up: %s\n", f.name.c_str(), f.syscall_top.c_str());
   }
 }
 
@@ -470,8 +471,8 @@ int main(int argc, char** argv) {
     figures.name = program;
     walked = WalkPeer(program, script, figures) && walked;
     if (strace) {
-      CountStartupCalls({program, "--msgbox", "Quorrand Version 2.00", "10", "40"},
-                        "Version 2.00", figures);
+      CountStartupCalls({program, "--msgbox", "Quorrand Version 2.00", "10", "40"}, "Version 2.00",
+                        figures);
     }
     all.push_back(figures);
   }

@@ -77,23 +77,27 @@ void LineFeed() {
   }
 }
 
-// Takes what the device already has into the type-ahead queue.
-void TakeWaitingKeys() {
+// Takes what the device already has into the type-ahead queue; true when a Ctrl-C came.
+bool TakeWaitingKeys() {
+  bool control_c = false;
   KeyStroke key;
-  while (CurrentDevices().PollKey(key)) g_console.type_ahead.push_back(key);
+  while (CurrentDevices().PollKey(key)) {
+    g_console.type_ahead.push_back(key);
+    control_c = control_c || key.ch == kKeyCtrlC;
+  }
+  return control_c;
 }
 
 // Every console operation first looks for a break: one from outside always ends the program;
-// a Ctrl-C waiting in the keyboard buffer does so while the break check is on.
+// a Ctrl-C waiting in the keyboard buffer does so while the break check is on. Keys enter the
+// type-ahead queue only here, with the check on, so only the keys just taken need a look (a
+// long paste would otherwise be searched once per character drawn).
 void CheckBreak() {
   CheckOperatorBreak();
   if (!g_console.break_check) return;
-  TakeWaitingKeys();
-  for (const KeyStroke& key : g_console.type_ahead) {
-    if (key.ch == kKeyCtrlC) {
-      g_console.type_ahead.clear();
-      OperatorBreak();
-    }
+  if (TakeWaitingKeys()) {
+    g_console.type_ahead.clear();
+    OperatorBreak();
   }
 }
 

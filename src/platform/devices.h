@@ -32,7 +32,9 @@ class Devices {
   virtual ~Devices() = default;
 
   // Shows `video` (cells, cursor position and shape). Called whenever the program is about to
-  // wait (a key, a pause) and when it ends; a device sends only what changed.
+  // wait (a key, a pause) and when it ends; a device sends only what changed. While keys wait
+  // a device may put the drawing off until it next waits, reading `video` then: it must live
+  // until then (the platform passes its one grid).
   virtual void Present(const VideoState& video) = 0;
 
   // Blocks until a keystroke arrives and returns true with it, or returns false when an

@@ -76,9 +76,16 @@ class TerminalDevices : public Devices {
 
  private:
   void Draw();
+  // Takes `video` as the grid on the terminal and draws what changed.
+  void Show(const VideoState& video);
+  // Shows the grid that Present put off, if any: called just before the program waits.
+  void DrawDue();
   void Send(const std::string& bytes);
   void HandleSignals();
   void ReadInput();
+  // True when a key is waiting: decoded, or in the terminal's input (which is then read). Asks
+  // the terminal only when it was not found empty since the last wait.
+  bool KeyWaiting();
   void DecideEscape(Clock::time_point now);
   void ToggleBlinkIfDue(Clock::time_point now);
   // The time until the next thing a wait must wake up for (Esc time-out, blink), or `limit`.
@@ -96,6 +103,9 @@ class TerminalDevices : public Devices {
   TerminalScreen screen_;    // what the terminal shows of the grid
   VideoState video_;         // the last grid presented
   bool have_video_ = false;  // Present has been called
+  // A grid was presented while keys waited and is not shown yet: it is the platform's grid,
+  // which lives as long as the program, and is read when the program is about to wait.
+  const VideoState* due_video_ = nullptr;
   int width_ = kScreenCols;  // the terminal's size
   int height_ = kScreenRows;
   int info_columns_ = -1;  // the size terminfo gives, for a terminal that does not say
@@ -107,9 +117,15 @@ class TerminalDevices : public Devices {
   bool blink_hidden_ = false;       // they are in their off phase
   Clock::time_point next_blink_{};  // when they toggle next
 
-  KeyDecoder decoder_;             // bytes to keystrokes
-  std::deque<KeyStroke> keys_;     // keystrokes decoded and not yet taken
-  Clock::time_point last_byte_{};  // when the last byte from the terminal arrived
+  KeyDecoder decoder_;              // bytes to keystrokes
+  std::deque<KeyStroke> keys_;      // keystrokes decoded and not yet taken
+  std::vector<KeyStroke> decoded_;  // the decoder's output for one read (kept for its storage)
+  Clock::time_point last_byte_{};   // when the last byte from the terminal arrived
+  // The terminal's input was found empty, and not waited on since: the console asks for keys
+  // on every operation, and asking the terminal each time would cost a system call per cell.
+  // A key typed meanwhile is read at the next wait, or after kUncheckedPolls more questions.
+  bool input_empty_ = false;
+  int unchecked_polls_ = 0;  // questions answered from input_empty_ since the last look
 
   std::unique_ptr<Speaker> speaker_;  // tones, or the bell
 };
@@ -180,6 +196,13 @@ void TerminalDevices::Draw() {
   Send(RenderFrame(screen_, MakeFrame(video_, soft_blink_ && blink_hidden_), profile_));
 }
 
+void TerminalDevices::DrawDue() {
+  if (due_video_ == nullptr) return;
+  const VideoState& video = *due_video_;
+  due_video_ = nullptr;
+  Show(video);
+}
+
 void TerminalDevices::HandleSignals() {
   DrainSignalWake();
   if (!TakeRepaint()) return;
@@ -191,6 +214,19 @@ void TerminalDevices::HandleSignals() {
 }
 
 void TerminalDevices::Present(const VideoState& video) {
+  HandleSignals();
+  // While keys wait, the program answers them before it waits again, and the grid it then
+  // presents replaces this one: drawing (or even comparing) this one would only slow a paste
+  // down.
+  if (KeyWaiting()) {
+    due_video_ = &video;
+    return;
+  }
+  due_video_ = nullptr;
+  Show(video);
+}
+
+void TerminalDevices::Show(const VideoState& video) {
   // A frame like the one drawn last sends nothing, so a flood of keys that change nothing
   // is not slowed down by rendering the screen once per key.
   const bool unchanged =
@@ -200,10 +236,7 @@ void TerminalDevices::Present(const VideoState& video) {
       video.cursor_shape == video_.cursor_shape;
   video_ = video;
   have_video_ = true;
-  if (unchanged) {
-    HandleSignals();
-    return;
-  }
+  if (unchanged) return;
   const bool blinking =
       !profile_.blink && std::any_of(video.cells.begin(), video.cells.end(),
                                      [](const Cell& cell) { return (cell.attr & 0x80) != 0; });
@@ -212,7 +245,6 @@ void TerminalDevices::Present(const VideoState& video) {
     next_blink_ = Clock::now() + kBlinkHalf;
   }
   soft_blink_ = blinking;
-  HandleSignals();
   Draw();
 }
 
@@ -225,14 +257,29 @@ void TerminalDevices::ToggleBlinkIfDue(Clock::time_point now) {
 }
 
 void TerminalDevices::ReadInput() {
-  char bytes[256];
+  char bytes[4096];
   const ssize_t count = read(input_fd_, bytes, sizeof bytes);
   if (count == 0 || (count < 0 && TerminalGone(errno))) EndAsHangup();
   if (count < 0) return;
-  std::vector<KeyStroke> decoded;
-  for (ssize_t i = 0; i < count; ++i) decoder_.Add(static_cast<std::uint8_t>(bytes[i]), decoded);
-  keys_.insert(keys_.end(), decoded.begin(), decoded.end());
-  last_byte_ = Clock::now();
+  decoded_.clear();
+  for (ssize_t i = 0; i < count; ++i) decoder_.Add(static_cast<std::uint8_t>(bytes[i]), decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+  if (decoder_.Pending()) last_byte_ = Clock::now();
+}
+
+bool TerminalDevices::KeyWaiting() {
+  if (!keys_.empty()) return true;
+  constexpr int kUncheckedPolls = 64;
+  if (input_empty_ && ++unchecked_polls_ < kUncheckedPolls) return false;
+  unchecked_polls_ = 0;
+  // Take everything the terminal has sent so far, without waiting for more.
+  for (int round = 0; round < 64; ++round) {
+    pollfd input = {input_fd_, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) break;
+    ReadInput();
+  }
+  input_empty_ = keys_.empty();
+  return !input_empty_;
 }
 
 void TerminalDevices::DecideEscape(Clock::time_point now) {
@@ -260,6 +307,8 @@ void TerminalDevices::WaitFor(bool with_input, Clock::duration timeout) {
   }
   const int ready = ppoll(fds, with_input ? 2 : 1,
                           timeout >= Clock::duration::zero() ? &limit : nullptr, nullptr);
+  // Time has passed: the terminal may have sent something.
+  input_empty_ = false;
   if (ready > 0 && with_input && fds[1].revents != 0) ReadInput();
 }
 
@@ -267,14 +316,18 @@ bool TerminalDevices::WaitKey(KeyStroke& key) {
   for (;;) {
     HandleSignals();
     if (TakeInterrupt()) return false;
-    const auto now = Clock::now();
-    DecideEscape(now);
-    ToggleBlinkIfDue(now);
-    if (!keys_.empty()) {
+    if (KeyWaiting()) {
       key = keys_.front();
       keys_.pop_front();
       return true;
     }
+    // Nothing waits: the one clock reading of this wait decides a lone Esc, the blink and how
+    // long to wait, and the frame is shown before the program blocks.
+    const auto now = Clock::now();
+    DecideEscape(now);
+    if (!keys_.empty()) continue;
+    DrawDue();
+    ToggleBlinkIfDue(now);
     const bool timed = decoder_.Pending() || soft_blink_;
     WaitFor(true, timed ? WakeIn(now, std::chrono::hours(1)) : Clock::duration(-1));
   }
@@ -282,13 +335,7 @@ bool TerminalDevices::WaitKey(KeyStroke& key) {
 
 bool TerminalDevices::PollKey(KeyStroke& key) {
   HandleSignals();
-  // Take everything the terminal has sent so far, without waiting for more.
-  for (int round = 0; round < 64; ++round) {
-    pollfd input = {input_fd_, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) break;
-    ReadInput();
-  }
-  DecideEscape(Clock::now());
+  if (!KeyWaiting() && decoder_.Pending()) DecideEscape(Clock::now());
   if (keys_.empty()) return false;
   key = keys_.front();
   keys_.pop_front();
@@ -297,6 +344,7 @@ bool TerminalDevices::PollKey(KeyStroke& key) {
 
 void TerminalDevices::Sleep(std::chrono::microseconds length) {
   const auto deadline = Clock::now() + length;
+  if (length.count() > 0) DrawDue();
   for (;;) {
     HandleSignals();
     if (InterruptPending()) return;
@@ -336,10 +384,13 @@ void TerminalDevices::Finish() {
   if (finished_ || !open_) return;
   finished_ = true;
   speaker_->Tone(0);
-  HandleSignals();
-  // The last frame as it is, not in a blink's off phase.
-  blink_hidden_ = false;
-  Draw();
+  // The last grid is not drawn: the alternate screen it would go to is left (or, without
+  // one, the screen cleared) at once. The last words below come from it.
+  if (due_video_ != nullptr) {
+    video_ = *due_video_;
+    have_video_ = true;
+    due_video_ = nullptr;
+  }
   // No stop or resize may come between the hand-back and its last words.
   sigset_t program_signals, previous;
   sigemptyset(&program_signals);

@@ -19,6 +19,7 @@ namespace {
 int g_wake_pipe[2] = {-1, -1};     // written by handlers, polled by the devices
 std::atomic<int> g_interrupts{0};  // an interrupt arrived and was not taken yet
 std::atomic<int> g_repaint{0};     // a full repaint is due
+std::atomic<int> g_woken{0};       // a handler wrote to the wake pipe since it was last emptied
 std::terminate_handler g_previous_terminate = nullptr;  // the terminate handler before ours
 
 // What the program's handler does with a signal.
@@ -85,6 +86,9 @@ void Wake() {
   const char byte = 1;
   // A full pipe already wakes the devices: the byte can be dropped.
   if (g_wake_pipe[1] >= 0) (void)!write(g_wake_pipe[1], &byte, 1);
+  // Set after the write: the devices, which this handler interrupted, then see the flag and
+  // the byte together.
+  g_woken.store(1);
   errno = saved_errno;
 }
 
@@ -256,6 +260,9 @@ int SignalWakeFd() {
 }
 
 void DrainSignalWake() {
+  // Without a handler having run the pipe is empty, and reading it would only fail: a flood of
+  // keys would make a failed read per key.
+  if (g_woken.exchange(0) == 0) return;
   char bytes[64];
   while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
   }

@@ -30,7 +30,8 @@ void RemoveTerminalSignals();
 // handlers are not installed.
 int SignalWakeFd();
 
-// Empties the wake-up pipe (its bytes only wake; the flags say what happened).
+// Empties the wake-up pipe (its bytes only wake; the flags say what happened). Makes no system
+// call unless a handler has written to the pipe since it was last emptied.
 void DrainSignalWake();
 
 // True once after one or more interrupts (SIGINT) arrived.

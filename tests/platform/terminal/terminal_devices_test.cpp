@@ -85,6 +85,16 @@ class Pty {
   void Type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // Waits until the devices' side can read `count` bytes typed (the terminal passes them on
+  // in the background).
+  void WaitTyped(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    int waiting = 0;
+    while (ioctl(slave_, FIONREAD, &waiting) == 0 && waiting < count &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
   void Resize(int cols, int rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(cols);
@@ -300,6 +310,42 @@ TEST(TerminalDevices, KeysEscTimeoutAndBreaks) {
   const auto sleep_start = std::chrono::steady_clock::now();
   devices->Sleep(30ms);
   EXPECT_GE(std::chrono::steady_clock::now() - sleep_start, 30ms);
+  devices->Finish();
+}
+
+// While keys wait, a grid presented is not drawn: the next one replaces it. What was presented
+// last is drawn once nothing waits, or before a pause.
+TEST(TerminalDevices, WhileKeysWaitOnlyTheGridBeforeAWaitIsDrawn) {
+  XtermEnvironment environment;
+  Pty pty;
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  ASSERT_NE(devices, nullptr) << error;
+  pty.Type("abc");
+  pty.WaitTyped(3);
+  const std::size_t mark = pty.Output().size();
+  const VideoState first = VideoWith("First"), second = VideoWith("Second");
+  const VideoState third = VideoWith("Third"), fourth = VideoWith("Fourth");
+  KeyStroke key;
+  devices->Present(first);
+  ASSERT_TRUE(devices->WaitKey(key));
+  EXPECT_EQ(key.ch, 'a');
+  devices->Present(second);
+  ASSERT_TRUE(devices->WaitKey(key));
+  EXPECT_EQ(key.ch, 'b');
+  devices->Present(third);
+  devices->Sleep(1ms);  // a pause shows the grid put off
+  ASSERT_TRUE(devices->WaitKey(key));
+  EXPECT_EQ(key.ch, 'c');
+  devices->Present(fourth);  // nothing waits: drawn at once
+  const std::string out = pty.WaitFor("Fou", mark);
+  EXPECT_EQ(out.find("Fir"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Sec"), std::string::npos) << out;
+  const std::size_t third_at = out.find("Third");
+  ASSERT_NE(third_at, std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[?2026h\x1b[1;1H\x1b[0;38;5;227;48;5;19mFou", third_at),
+            std::string::npos)
+      << out;
   devices->Finish();
 }
 
