@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace {
@@ -32,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t setup = data[0];
   KeyDecoder decoder;
   if (setup & 1) {
-    decoder.AddSequence("\x1bOw", KeyStroke{0, kScanEnd});
-    decoder.AddSequence("\x1b[Ax", KeyStroke{0, kScanF12});
+    decoder.AddSequence("\x1bOw", KeyStroke{0, quorrand::kScanEnd});
+    decoder.AddSequence("\x1b[Ax", KeyStroke{0, quorrand::kScanF12});
     decoder.AddSequence("\x1b[1;5", KeyStroke{'x', 0});
     decoder.AddSequence(std::string("\x1b") + std::string(KeyDecoder::kMaxPending - 1, '['),
-                        KeyStroke{0, kScanF1});
+                        KeyStroke{0, quorrand::kScanF1});
   }
   const bool raw = (setup & 2) != 0;  // every byte is added, with no time-outs but the last
   std::vector<KeyStroke> keys;
