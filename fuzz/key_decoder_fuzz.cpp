@@ -15,9 +15,6 @@ namespace {
 
 using quorrand::KeyDecoder;
 using quorrand::KeyStroke;
-using quorrand::kScanEnd;
-using quorrand::kScanF1;
-using quorrand::kScanF12;
 
 void Check(bool condition) {
   if (!condition) std::abort();
