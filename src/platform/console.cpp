@@ -1,7 +1,5 @@
 #include "platform/console.h"
 
-#include <deque>
-
 #include "platform/pc_keys.h"
 #include "platform/program_load.h"
 #include "platform/termination.h"
@@ -9,24 +7,10 @@
 
 namespace quorrand {
 
-ScreenAttr ConsoleAttr = 0;
-
 namespace {
 
-// The console's own state; screen coordinates from 1.
-struct ConsoleState {
-  int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;  // the console window
-  int column = 1, row = 1;  // cursor, relative to the window
-  bool break_check = true;  // Ctrl-C ends the program while on
-  std::uint16_t mode = 3;   // text mode at start (+256 for more than 25 rows)
-  bool scan_held = false;   // ConsoleWaitKey returned 0 and holds `held_scan`
-  std::uint8_t held_scan = 0;
-  bool direct_scan_held = false;  // the same for direct console input
-  std::uint8_t direct_held_scan = 0;
-  std::deque<KeyStroke> type_ahead;  // keys taken from the device before they were asked for
-};
-
-ConsoleState g_console;
+// The console's part of the platform's state.
+constinit detail::ConsoleState& g_console = detail::g_platform.state.console;
 
 int Width() {
   return g_console.right - g_console.left + 1;
@@ -111,21 +95,6 @@ void PauseFor(std::chrono::microseconds length) {
 }
 
 }  // namespace
-
-namespace detail {
-
-void ResetConsole(const DisplayKind& display) {
-  g_console = ConsoleState{};
-  g_console.mode = display.colour ? 3 : 7;
-  if (display.rows > kScreenRows) g_console.mode = static_cast<std::uint16_t>(g_console.mode + 256);
-  VideoState& v = Video();
-  v.video_mode = display.colour ? 3 : 7;
-  v.equipment = display.colour ? 0x20 : 0x30;
-  SyncCursor();
-  ConsoleAttr = static_cast<ScreenAttr>(CellAt(v.cursor_row, v.cursor_col).attr & 0x7F);
-}
-
-}  // namespace detail
 
 void ConsoleWindow(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kScreenCols || bottom > kScreenRows || left > right ||

@@ -11,7 +11,7 @@ namespace quorrand {
 
 // The console's current text attribute, read and assigned directly by several modules.
 // It starts as the attribute of the cell under the cursor, with the blink bit cleared.
-extern ScreenAttr ConsoleAttr;
+extern ScreenAttr& ConsoleAttr;  // a field of the platform's state (program_load.h)
 
 // Makes the rectangle (screen coordinates from 1) the console window and puts the cursor on its
 // top-left cell. An empty rectangle or one off the screen is ignored.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos_errors.h"
+#include "platform/program_load.h"
 
 namespace quorrand {
 namespace {
@@ -19,14 +20,10 @@ namespace {
 // says it may be read, and the state leaves Recorded before any field changes.
 enum EntryState : std::sig_atomic_t { kFree = 0, kHeld = 1, kRecorded = 2 };
 
-struct Entry {
-  volatile std::sig_atomic_t state = kFree;  // an EntryState
-  int directory = -1;                        // the directory descriptor the name is relative to
-  FileIdentity identity;                     // the file as created
-  char name[kCreatedNameLimit + 1] = {};     // NUL-terminated, relative to `directory`
-};
+using Entry = detail::CreatedFileSlot;
 
-Entry g_entries[kCreatedFilesCapacity];
+// The table: the created-files part of the platform's state.
+constinit Entry (&g_entries)[kCreatedFilesCapacity] = detail::g_platform.state.files.created;
 
 void SetState(Entry& entry, EntryState state) {
   std::atomic_signal_fence(std::memory_order_seq_cst);

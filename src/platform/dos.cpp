@@ -3,8 +3,6 @@
 #include <sys/utsname.h>
 
 #include <cstdlib>
-#include <map>
-#include <memory>
 
 #include "platform/program_load.h"
 #include "platform/termination.h"
@@ -12,26 +10,10 @@
 namespace quorrand {
 namespace {
 
-// The heap: blocks handed out, by address, with their sizes.
-struct HeapState {
-  std::map<std::uint8_t*, std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> blocks;
-  std::size_t capacity = 0;
-  std::size_t in_use = 0;
-};
-
-HeapState g_heap;
+// The heap's part of the platform's state.
+constinit detail::HeapState& g_heap = detail::g_platform.state.heap;
 
 }  // namespace
-
-namespace detail {
-
-void ResetHeap(std::size_t capacity) {
-  g_heap.blocks.clear();
-  g_heap.capacity = capacity;
-  g_heap.in_use = 0;
-}
-
-}  // namespace detail
 
 namespace {
 

@@ -13,10 +13,6 @@
 
 namespace quorrand {
 
-std::int16_t ExitStatus = 0;
-FarAddress FaultAddress;
-ExitProc ExitHook = nullptr;
-
 namespace {
 
 // Thrown to unwind the program to RunProgram once the exit state is set.
@@ -64,7 +60,7 @@ struct RunScope {
   explicit RunScope(Devices& devices) { g_devices = &devices; }
   ~RunScope() {
     CloseAllFiles(ExitStatus != 0);
-    detail::ResetHeap(0);
+    detail::Platform().heap = detail::HeapState{};
     g_devices = nullptr;
   }
   RunScope(const RunScope&) = delete;
@@ -105,15 +101,10 @@ void CheckOperatorBreak() {
 
 int RunProgram(Devices& devices, const std::function<void()>& body) {
   RunScope scope(devices);
-  // A fresh program load: screen memory blank in light grey on black, everything else zero.
-  Video() = VideoState{};
-  ExitStatus = 0;
-  FaultAddress = FarAddress{};
-  ExitHook = nullptr;
+  // A fresh program load. Whatever a run before left open is closed first: a descriptor or a
+  // created file is not given back by forgetting it.
   CloseAllFiles(false);
-  IOStatus();
-  detail::ResetHeap(devices.HeapCapacity());
-  detail::ResetConsole(devices.Display());
+  detail::Platform() = detail::ProgramLoadState(devices.Display(), devices.HeapCapacity());
 
   try {
     body();

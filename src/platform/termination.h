@@ -23,9 +23,10 @@ using ExitProc = void (*)();
 // The exit state. ExitStatus: 0 for a normal end, 255 for an operator break, otherwise the
 // run-time error number or the status given to Terminate. FaultAddress: where a run-time error
 // happened (nil otherwise). ExitHook: the handler the platform calls next at termination.
-extern std::int16_t ExitStatus;
-extern FarAddress FaultAddress;
-extern ExitProc ExitHook;
+// They are fields of the platform's one state record (program_load.h).
+extern std::int16_t& ExitStatus;
+extern FarAddress& FaultAddress;
+extern ExitProc& ExitHook;
 
 // Ends the program with `status` through the exit hooks. The normal end is Terminate(0).
 [[noreturn]] void Terminate(int status);

@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/created_files.h"
+#include "platform/program_load.h"
 #include "platform/termination.h"
 
 namespace quorrand {
@@ -28,14 +29,15 @@ FileIdentity IdentityOf(const struct stat& st) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
-// The file records with an open descriptor. Kept on the heap and never destroyed, because a
+// The file records with an open descriptor, and the status of the last FileOpenRead until
+// IOStatus takes it: parts of the platform's state, which is never destroyed, because a
 // TextFile that is itself a global may go away after this module's globals have.
-std::vector<TextFile*>& OpenFiles() {
-  static auto* files = new std::vector<TextFile*>;
-  return *files;
-}
+constinit std::vector<TextFile*>& g_open_files = detail::g_platform.state.files.open;
+constinit int& g_io_status = detail::g_platform.state.files.io_status;
 
-int g_io_status = 0;  // status of the last FileOpenRead, until IOStatus takes it
+std::vector<TextFile*>& OpenFiles() {
+  return g_open_files;
+}
 bool g_file_size_signal_ignored = false;  // SIGXFSZ is ignored (set once per process)
 
 // ConsoleOut as at program load: the console, open for output.

@@ -1,9 +1,12 @@
 #include "platform/video.h"
 
+#include "platform/program_load.h"
+
 namespace quorrand {
 namespace {
 
-VideoState g_video;
+// The display's part of the platform's state.
+constinit VideoState& g_video = detail::g_platform.state.video;
 
 std::uint8_t High(std::uint16_t reg) { return static_cast<std::uint8_t>(reg >> 8); }
 std::uint8_t Low(std::uint16_t reg) { return static_cast<std::uint8_t>(reg & 0xFF); }

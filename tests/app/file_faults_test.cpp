@@ -103,32 +103,19 @@ TEST(FileFaults, AFullDiskEndsWithError101) {
 // Runs the program in a child process; returns the child's exit status (-1 when it did not
 // exit) and puts the last screen into `screen`.
 int RunInChild(TestDevices& dev, std::string& screen) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    int status = 200;
-    try {
-      status = RunQuorrand(dev);
-    } catch (...) {
-    }
-    const std::string text = dev.ScreenText();
-    ssize_t written = write(pipe_fds[1], text.data(), text.size());
-    (void)written;
-    _exit(status);
-  }
-  close(pipe_fds[1]);
-  screen.clear();
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    screen.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int status = -1;
+  screen = testing::InChildProcess(
+      [&](std::string& out) {
+        int run_status = 200;
+        try {
+          run_status = RunQuorrand(dev);
+        } catch (...) {
+        }
+        out = dev.ScreenText();
+        return run_status;
+      },
+      status);
+  return status;
 }
 
 // Lowers the soft limit of `resource` to `value`.
