@@ -13,10 +13,6 @@ namespace {
 // The heap's part of the platform's state.
 constinit detail::HeapState& g_heap = detail::g_platform.state.heap;
 
-}  // namespace
-
-namespace {
-
 ClockReading DosClockNow() {
   ClockReading now = CurrentDevices().Now();
   // A host clock outside what a DOS date can hold (an unset board clock reads 1970) stands at
