@@ -1,7 +1,9 @@
 #include "platform/terminal/speaker.h"
 
+#include <dirent.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -37,6 +39,45 @@ std::vector<std::int16_t> SynthesizeTone(unsigned hertz, unsigned sample_rate,
   return samples;
 }
 
+void ToneSchedule::Add(unsigned hertz, TimePoint at) {
+  // Silence outside a sequence asks for nothing.
+  if (hertz == 0 && !Busy()) return;
+  events_.push_back({hertz, at});
+}
+
+unsigned ToneSchedule::At(TimePoint moment) {
+  if (!in_sequence_) {
+    while (!events_.empty() && events_.front().hertz == 0) events_.pop_front();
+    if (events_.empty()) return 0;
+    in_sequence_ = true;
+    start_ = events_.front().at;
+    playing_ = 0;
+  }
+  while (!events_.empty() && events_.front().at <= moment) {
+    playing_ = events_.front().hertz;
+    events_.pop_front();
+  }
+  if (playing_ == 0 && events_.empty()) in_sequence_ = false;
+  return playing_;
+}
+
+bool AudioDeviceMayExist(const std::string& device, const char* dev_snd) {
+  const auto starts = [&device](const char* prefix) { return device.rfind(prefix, 0) == 0; };
+  const bool machine = device == "default" || device == "sysdefault" || starts("sysdefault:") ||
+                       starts("hw:") || starts("plughw:");
+  if (!machine) return true;
+  DIR* dir = opendir(dev_snd);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    // Playback nodes are pcmC<card>D<device>p.
+    const std::string name = entry->d_name;
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') found = true;
+  }
+  closedir(dir);
+  return found;
+}
+
 #ifdef QUORRAND_HAVE_ALSA
 
 namespace {
@@ -46,21 +87,27 @@ void Silent(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
-// Plays the current tone on a thread of its own, so that the program never waits for the
-// audio device.
+// Plays the tones on a thread of its own, so that the program never waits for the audio
+// device, not even while it opens.
 struct Speaker::Audio {
+  using Clock = std::chrono::steady_clock;
   static constexpr unsigned kRate = 48000;
-  static constexpr unsigned kLatency = 30000;         // microseconds of sound buffered ahead
+  static constexpr unsigned kLatency = 60000;         // microseconds the device buffers at most
   static constexpr std::size_t kBlock = kRate / 200;  // 5 ms of samples per write
+  static constexpr std::chrono::milliseconds kBlockTime{5};
+  // How far the samples run ahead of the moments they render: a sequence starts this late at
+  // least, so that the device never runs dry while it plays.
+  static constexpr std::chrono::milliseconds kLead{20};
 
   enum class State { kOpening, kReady, kFailed };
 
   std::mutex mutex;
   std::condition_variable changed;
-  unsigned hertz = 0;  // the tone to play (guarded by mutex)
-  bool stop = false;   // the player is to end (guarded by mutex)
+  ToneSchedule schedule;  // the tones asked for (guarded by mutex)
+  bool stop = false;      // the player is to end (guarded by mutex)
   std::atomic<State> state{State::kOpening};
   std::string device;  // the audio device's name
+  snd_pcm_t* pcm = nullptr;
   std::thread player;
 
   explicit Audio(const char* device_name) : device(device_name) {
@@ -81,17 +128,37 @@ struct Speaker::Audio {
     player.join();
   }
 
-  void Play(unsigned new_hertz) {
+  void Play(unsigned hertz) {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      hertz = new_hertz;
+      schedule.Add(hertz, Clock::now());
     }
     changed.notify_all();
   }
 
+  // Writes `count` samples; false (the device closed) when the device is lost.
+  bool Write(const std::int16_t* samples, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      const snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples + done, count - done);
+      if (written == -EAGAIN) {
+        snd_pcm_wait(pcm, 20);
+      } else if (written < 0) {
+        // A device that ran dry after the last sequence is prepared again here.
+        if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
+          snd_pcm_close(pcm);
+          pcm = nullptr;
+          return false;
+        }
+      } else {
+        done += static_cast<std::size_t>(written);
+      }
+    }
+    return true;
+  }
+
   void Run() {
     snd_lib_error_set_handler(Silent);
-    snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       state = State::kFailed;
       return;
@@ -106,37 +173,47 @@ struct Speaker::Audio {
     SquareWave wave(kRate);
     std::int16_t block[kBlock];
     std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [this] { return stop || hertz != 0; });
-      if (stop) break;
-      while (!stop && hertz != 0) {
-        const unsigned playing = hertz;
-        lock.unlock();
-        wave.Fill(playing, block, kBlock);
-        std::size_t done = 0;
-        while (done < kBlock) {
-          const snd_pcm_sframes_t written = snd_pcm_writei(pcm, block + done, kBlock - done);
-          if (written == -EAGAIN) {
-            snd_pcm_wait(pcm, 20);
-          } else if (written < 0) {
-            if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
-              // The device is lost: the bell takes over from here.
-              state = State::kFailed;
-              snd_pcm_close(pcm);
-              return;
-            }
-          } else {
-            done += static_cast<std::size_t>(written);
-          }
-        }
-        lock.lock();
-      }
-      // Silence at once: what is buffered belongs to the tone that ended.
-      snd_pcm_drop(pcm);
-      snd_pcm_prepare(pcm);
+    while (Sequence(lock, wave, block)) {
     }
     lock.unlock();
-    snd_pcm_close(pcm);
+    if (pcm != nullptr) snd_pcm_close(pcm);
+  }
+
+  // Plays the next sequence: its samples run on without a gap, block k rendering the moment
+  // start + k blocks once that moment has come, so each tone lasts as long as it was asked
+  // for, however late the sequence starts (the first one waited for the device to open).
+  // False when the player is to end.
+  bool Sequence(std::unique_lock<std::mutex>& lock, SquareWave& wave, std::int16_t* block) {
+    changed.wait(lock, [this] { return stop || schedule.Busy(); });
+    if (stop) return false;
+    const Clock::time_point start = schedule.Start();
+    const auto age = Clock::now() - start;
+    long lead = 0;
+    if (age < kLead) {
+      lead = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(kLead - age).count() * kRate /
+          1000000);
+    }
+    lock.unlock();
+    wave.Fill(0, block, kBlock);
+    for (; lead > 0; lead -= static_cast<long>(kBlock)) {
+      if (!Write(block, std::min<std::size_t>(kBlock, static_cast<std::size_t>(lead)))) break;
+    }
+    lock.lock();
+    for (long k = 0; pcm != nullptr; ++k) {
+      const Clock::time_point moment = start + k * kBlockTime;
+      if (changed.wait_until(lock, moment, [this] { return stop; })) return false;
+      const unsigned hertz = schedule.At(moment);
+      if (!schedule.Busy()) return true;
+      lock.unlock();
+      wave.Fill(hertz, block, kBlock);
+      const bool written = Write(block, kBlock);
+      lock.lock();
+      if (!written) break;
+    }
+    // The device is lost: the bell takes over from here.
+    state = State::kFailed;
+    return false;
   }
 };
 
@@ -151,18 +228,12 @@ struct Speaker::Audio {
 #endif
 
 Speaker::Speaker(bool use_audio, std::function<void()> bell, const char* device)
-    : bell_(std::move(bell)) {
-#ifdef QUORRAND_HAVE_ALSA
-  if (use_audio) audio_ = std::make_unique<Audio>(device);
-#else
-  (void)use_audio;
-  (void)device;
-#endif
-}
+    : use_audio_(use_audio), device_(device), bell_(std::move(bell)) {}
 
 Speaker::~Speaker() = default;
 
 Speaker::Output Speaker::Current() const {
+  if (!decided_) return use_audio_ ? Output::kClosed : Output::kBell;
   if (audio_ == nullptr) return Output::kBell;
   switch (audio_->state.load()) {
     case Audio::State::kOpening:
@@ -176,11 +247,25 @@ Speaker::Output Speaker::Current() const {
 }
 
 void Speaker::Tone(unsigned hertz) {
-  const bool audio_ready = audio_ != nullptr && audio_->state == Audio::State::kReady;
-  if (audio_ready) {
+  const bool starts = hertz != 0 && hertz_ == 0;  // a sequence begins
+  if (starts && !decided_) {
+    // Opening the device costs the audio library's configuration and a probe of the sound
+    // cards: only a program that sounds pays for it.
+    decided_ = true;
+#ifdef QUORRAND_HAVE_ALSA
+    if (use_audio_ && AudioDeviceMayExist(device_)) {
+      audio_ = std::make_unique<Audio>(device_.c_str());
+    }
+#endif
+  }
+  const Output output = Current();
+  if (output == Output::kOpening || output == Output::kAudio) {
     audio_->Play(hertz);
-  } else if (hertz != 0 && hertz_ == 0 && bell_) {
-    bell_();
+    if (starts || output == Output::kAudio) unheard_ = output == Output::kOpening;
+  } else if (output == Output::kBell) {
+    // A sequence that went to a device which then failed rings now.
+    if ((starts || unheard_) && bell_) bell_();
+    unheard_ = false;
   }
   hertz_ = hertz;
 }

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quorrand {
@@ -31,10 +33,43 @@ class SquareWave {
 std::vector<std::int16_t> SynthesizeTone(unsigned hertz, unsigned sample_rate,
                                          std::chrono::microseconds length);
 
+// The tones asked for, each with the moment it was asked for, in order: a player renders a
+// sequence of tones (from a tone out of silence to the silence after it) at the moments they
+// were asked for, however late it starts, so that every tone keeps its length.
+class ToneSchedule {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // Asks for `hertz` (0: silence) from `at` on; moments come in order.
+  void Add(unsigned hertz, TimePoint at);
+
+  // True while a sequence is to be played: a tone was asked for and the silence after it has
+  // not been reached by At.
+  bool Busy() const { return in_sequence_ || !events_.empty(); }
+
+  // The moment the sequence to be played began (when Busy).
+  TimePoint Start() const { return in_sequence_ ? start_ : events_.front().at; }
+
+  // The tone in force at `moment` of the sequence (moments in order): 0 for silence. Reaching
+  // the silence that ends the sequence makes Busy false.
+  unsigned At(TimePoint moment);
+
+ private:
+  struct Event {
+    unsigned hertz;  // the tone, 0 for silence
+    TimePoint at;    // when it was asked for
+  };
+  std::deque<Event> events_;  // asked for and not yet reached by At
+  bool in_sequence_ = false;  // At is inside a sequence
+  TimePoint start_{};         // when that sequence began
+  unsigned playing_ = 0;      // the tone in force at the last moment given to At
+};
+
 class Speaker {
  public:
-  // With `use_audio` the audio device `device` is opened in the background and plays the tones
-  // once it is ready; until then, and without it, each tone sequence calls `bell` once.
+  // With `use_audio` the audio device `device` plays the tones; it is opened (in the background)
+  // at the first tone, and only where such a device can exist. Without it, and when the device
+  // cannot be opened, each tone sequence calls `bell` once.
   Speaker(bool use_audio, std::function<void()> bell, const char* device = "default");
   ~Speaker();
   Speaker(const Speaker&) = delete;
@@ -43,15 +78,24 @@ class Speaker {
   // Sounds `hertz` until the next call; 0 is silence. Never blocks.
   void Tone(unsigned hertz);
 
-  // Where tones go now.
-  enum class Output { kOpening, kAudio, kBell };
+  // Where tones go now: kClosed until the first tone decides.
+  enum class Output { kClosed, kOpening, kAudio, kBell };
   Output Current() const;
 
  private:
   struct Audio;
-  std::unique_ptr<Audio> audio_;  // the audio device's player, null without one
+  bool use_audio_;                // tones may go to the audio device
+  std::string device_;            // its name
+  std::unique_ptr<Audio> audio_;  // the audio device's player, null until the first tone
+  bool decided_ = false;          // the first tone has decided whether there is a player
+  bool unheard_ = false;          // a sequence went to a device still opening
   std::function<void()> bell_;    // rings the terminal bell
   unsigned hertz_ = 0;            // the tone now sounding, 0 for none
 };
+
+// True when the audio device `device` may exist: the machine's own devices ("default", "hw:",
+// "plughw:", "sysdefault") need a playback node below `dev_snd`; other names (plug-ins such as
+// "null") are for the audio library to find.
+bool AudioDeviceMayExist(const std::string& device, const char* dev_snd = "/dev/snd");
 
 }  // namespace quorrand

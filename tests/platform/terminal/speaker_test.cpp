@@ -1,7 +1,11 @@
 #include "platform/terminal/speaker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <string>
 #include <thread>
 
 namespace quorrand {
@@ -48,6 +52,58 @@ TEST(Speaker, SilenceAndPitchChangeWithoutAJump) {
   for (auto sample : joined) ASSERT_EQ(std::abs(sample), SquareWave::kAmplitude);
 }
 
+TEST(Speaker, ASequenceKeepsItsTimingHoweverLateItIsPlayed) {
+  using std::chrono::milliseconds;
+  const ToneSchedule::TimePoint t0{};
+  ToneSchedule schedule;
+  schedule.Add(0, t0);  // silence outside a sequence asks for nothing
+  EXPECT_FALSE(schedule.Busy());
+  // The beep: 400 Hz for 150 ms, 300 Hz for 100 ms.
+  schedule.Add(400, t0 + milliseconds(10));
+  schedule.Add(300, t0 + milliseconds(160));
+  schedule.Add(0, t0 + milliseconds(260));
+  ASSERT_TRUE(schedule.Busy());
+  EXPECT_EQ(schedule.Start(), t0 + milliseconds(10));
+  // Played back only now, moment by moment from its start: each tone still has its length.
+  struct Step {
+    int ms;
+    unsigned hertz;
+    bool busy;
+  };
+  for (const Step& step : {Step{10, 400, true}, Step{159, 400, true}, Step{160, 300, true},
+                           Step{259, 300, true}, Step{260, 0, false}}) {
+    EXPECT_EQ(schedule.At(t0 + milliseconds(step.ms)), step.hertz) << step.ms;
+    EXPECT_EQ(schedule.Busy(), step.busy) << step.ms;
+  }
+  // The next sequence starts at its own first tone.
+  schedule.Add(500, t0 + milliseconds(900));
+  ASSERT_TRUE(schedule.Busy());
+  EXPECT_EQ(schedule.Start(), t0 + milliseconds(900));
+  EXPECT_EQ(schedule.At(t0 + milliseconds(905)), 500u);
+  EXPECT_TRUE(schedule.Busy());
+}
+
+TEST(Speaker, TheMachinesDevicesNeedAPlaybackNode) {
+  const std::string dir = ::testing::TempDir() + "/quorrand_dev_snd_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const auto touch = [&dir](const char* name) {
+    const std::string path = dir + "/" + name;
+    close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+  };
+  EXPECT_FALSE(AudioDeviceMayExist("default", dir.c_str()));
+  EXPECT_TRUE(AudioDeviceMayExist("null", dir.c_str()));  // a plug-in needs no sound card
+  EXPECT_FALSE(AudioDeviceMayExist("hw:0", "/nonexistent/snd"));
+  touch("controlC0");
+  touch("pcmC0D0c");  // capture only
+  EXPECT_FALSE(AudioDeviceMayExist("default", dir.c_str()));
+  touch("pcmC0D0p");
+  for (const char* device : {"default", "sysdefault", "hw:0,0", "plughw:0"}) {
+    EXPECT_TRUE(AudioDeviceMayExist(device, dir.c_str())) << device;
+  }
+  for (const char* name : {"controlC0", "pcmC0D0c", "pcmC0D0p"}) unlink((dir + "/" + name).c_str());
+  rmdir(dir.c_str());
+}
+
 // Waits until the speaker has settled on where its tones go.
 Speaker::Output Settled(const Speaker& speaker) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -72,8 +128,12 @@ TEST(Speaker, BellOncePerBeepWithoutAnAudioDevice) {
     int bells = 0;
     Speaker speaker(
         use_audio, [&bells] { ++bells; }, "no-such-audio-device");
-    ASSERT_EQ(Settled(speaker), Speaker::Output::kBell);
+    // Nothing is opened before the first tone.
+    EXPECT_EQ(speaker.Current(), use_audio ? Speaker::Output::kClosed : Speaker::Output::kBell);
     Beep(speaker);
+    // The first beep went to a device still opening: once it has failed, the next call rings.
+    ASSERT_EQ(Settled(speaker), Speaker::Output::kBell);
+    speaker.Tone(0);
     EXPECT_EQ(bells, 1) << use_audio;
     Beep(speaker);
     EXPECT_EQ(bells, 2) << use_audio;
@@ -87,6 +147,8 @@ TEST(Speaker, PlaysOnAnAudioDeviceAndStopsAtOnce) {
     // The audio library's null device takes the samples without a sound card.
     Speaker speaker(
         true, [&bells] { ++bells; }, "null");
+    EXPECT_EQ(speaker.Current(), Speaker::Output::kClosed);
+    Beep(speaker);  // opens the device
     if (Settled(speaker) != Speaker::Output::kAudio) GTEST_SKIP() << "built without audio";
     Beep(speaker);
     speaker.Tone(440);  // still sounding when the speaker goes away
