@@ -4,8 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
 source "$root/scripts/setup.sh"
-quorrand_need_packages "${QUORRAND_BUILD_PACKAGES[@]}"
+quorrand_need_packages_for build
 build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORRAND_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(quorrand_jobs)" >/dev/null
 exec "$build/src/quorrand"

@@ -1,5 +1,6 @@
-# Sourced by run.sh and test.sh: makes sure the Debian packages the build needs are installed.
-# Installs them with apt-get when run as root; otherwise prints the exact command and stops.
+# Sourced by the scripts: makes sure the Debian packages a task needs are installed.
+# Installs them with apt-get when run as root; otherwise prints the one command that installs
+# every package still missing, and stops.
 
 quorrand_need_packages() {
   local missing=()
@@ -19,7 +20,7 @@ quorrand_need_packages() {
       }
   else
     echo "Quorrand needs these Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
     return 1
   fi
 }
@@ -28,6 +29,49 @@ quorrand_need_packages() {
 QUORRAND_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
 # What the tests need on top.
 QUORRAND_TEST_PACKAGES=(libgtest-dev libvterm-dev util-linux valgrind)
+# What making and checking the Debian package needs on top (dpkg-shlibdeps is in dpkg-dev).
+QUORRAND_DEB_PACKAGES=(dpkg-dev lintian mandoc)
+# What taking the screenshots needs on top: a virtual X server, xterm with a DejaVu font,
+# a way to type into it and to save its window as PNG.
+QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool x11-apps imagemagick)
+
+# The package with clang's runtime libraries (libFuzzer, the sanitizers): the unversioned
+# name where the distribution has it, else the one that matches the clang installed (or the
+# one that the clang package would bring).
+quorrand_clang_rt_package() {
+  if apt-cache show libclang-rt-dev >/dev/null 2>&1; then
+    echo libclang-rt-dev
+    return
+  fi
+  local major
+  major="$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -1)"
+  if [ -z "$major" ]; then
+    major="$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -1)"
+  fi
+  echo "libclang-rt-${major:-14}-dev"
+}
+
+# The packages a task needs, all at once: build, test, sanitize, fuzz, bench, package or
+# screenshots.
+quorrand_packages_for() {
+  case "$1" in
+    build) echo "${QUORRAND_BUILD_PACKAGES[*]}" ;;
+    test | sanitize) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_TEST_PACKAGES[*]}" ;;
+    fuzz) echo "${QUORRAND_BUILD_PACKAGES[*]} clang $(quorrand_clang_rt_package)" ;;
+    bench) echo "${QUORRAND_BUILD_PACKAGES[*]} libbenchmark-dev" ;;
+    package) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_DEB_PACKAGES[*]}" ;;
+    screenshots) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_SCREENSHOT_PACKAGES[*]}" ;;
+    *) echo "unknown task: $1" >&2; return 2 ;;
+  esac
+}
+
+# Makes sure everything task $1 needs is installed (see quorrand_need_packages).
+quorrand_need_packages_for() {
+  local packages
+  packages="$(quorrand_packages_for "$1")" || return
+  # shellcheck disable=SC2086  # one word a package
+  quorrand_need_packages $packages
+}
 
 quorrand_jobs() {
   nproc 2>/dev/null || echo 2

@@ -6,6 +6,8 @@
 #   scripts/test.sh --fuzz      a short run of each fuzz target (clang's libFuzzer)
 #   scripts/test.sh --bench     build the benchmarks (Release) and run them, the program in a
 #                               pseudo-terminal among them
+#   scripts/test.sh --package   make the Debian package (Release), unpack it into a scratch
+#                               root, start the program from there and run lintian on it
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
@@ -19,11 +21,15 @@ for arg in "$@"; do
     --sanitize) mode=sanitize ;;
     --fuzz) mode=fuzz ;;
     --bench) mode=bench ;;
+    --package) mode=package ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
 
-quorrand_need_packages "${QUORRAND_BUILD_PACKAGES[@]}" "${QUORRAND_TEST_PACKAGES[@]}"
+case "$mode" in
+  plain) quorrand_need_packages_for test ;;
+  *) quorrand_need_packages_for "$mode" ;;
+esac
 jobs="$(quorrand_jobs)"
 
 case "$mode" in
@@ -42,10 +48,9 @@ case "$mode" in
       ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
     ;;
   fuzz)
-    quorrand_need_packages clang libclang-rt-14-dev
     build="$root/build/fuzz"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-      -DQUORRAND_FUZZ=ON -DQUORRAND_TESTS=OFF >/dev/null
+      -DQUORRAND_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build" -j"$jobs"
     for target in "$build"/fuzz/*_fuzz; do
       [ -x "$target" ] || continue
@@ -58,14 +63,46 @@ case "$mode" in
     echo "fuzzing passed"
     ;;
   bench)
-    quorrand_need_packages libbenchmark-dev
     build="$root/build/bench"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORRAND_WERROR="$werror" \
-      -DQUORRAND_BENCHMARKS=ON -DQUORRAND_TESTS=OFF >/dev/null
+      -DQUORRAND_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build" -j"$jobs"
     "$build/bench/quorrand_bench" ${QUORRAND_BENCH_ARGS:-}
     # The real binary in a pseudo-terminal, beside the peer dialog programs where installed.
     "$build/bench/quorrand_pty_bench" "$build/src/quorrand" \
       --peer dialog "$root/bench/peer_walk.sh" --peer whiptail "$root/bench/peer_walk.sh"
+    ;;
+  package)
+    build="$root/build/package"
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORRAND_WERROR="$werror" \
+      -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build" -j"$jobs"
+    rm -f "$build"/quorrand_*.deb
+    cmake --build "$build" --target package
+    debs=("$build"/quorrand_*.deb)
+    deb="${debs[0]}"
+    echo "checking $(basename "$deb") ..."
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+    dpkg -x "$deb" "$scratch/root"
+    for file in usr/games/quorrand usr/share/man/man6/quorrand.6.gz \
+      usr/share/doc/quorrand/copyright usr/share/doc/quorrand/changelog.Debian.gz; do
+      [ -f "$scratch/root/$file" ] || { echo "the package lacks /$file" >&2; exit 1; }
+    done
+    mandoc -Tlint "$scratch/root/usr/share/man/man6/quorrand.6.gz"
+    # The installed program in a pseudo-terminal until its first about page is up; it takes
+    # no key there, so the time-out's SIGTERM ends it.
+    (cd "$scratch" && TERM=xterm-256color LANG=C.UTF-8 script -q -e -c \
+      "stty cols 80 rows 25; timeout 3 '$scratch/root/usr/games/quorrand'" /dev/null \
+      </dev/null >"$scratch/screen" 2>&1) || true
+    for word in QUORRAND Version 2.00 Copyright Fizzwhit; do
+      grep -q -a -- "$word" "$scratch/screen" || {
+        echo "the installed program did not show its first page (no \"$word\"):" >&2
+        cat -v "$scratch/screen" | head -c 2000 >&2
+        exit 1
+      }
+    done
+    lintian --fail-on error,warning --display-info "$deb"
+    echo "package check passed: $deb"
     ;;
 esac

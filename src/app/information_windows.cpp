@@ -67,7 +67,7 @@ constexpr WindowLayout kSelectFirstWindow{.top = 11,
 void OpenAboutPage(const WindowLayout& page) {
   OpenWindow(page);
   WriteTitle(2, page.text_attr, "QUORRAND");
-  WriteCentred(1, "Version 2.00");
+  WriteCentred(1, "Version " QUORRAND_VERSION);
 }
 
 }  // namespace
