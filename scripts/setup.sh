@@ -58,7 +58,7 @@ quorrand_packages_for() {
     build) echo "${QUORRAND_BUILD_PACKAGES[*]}" ;;
     test | sanitize) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_TEST_PACKAGES[*]}" ;;
     fuzz) echo "${QUORRAND_BUILD_PACKAGES[*]} clang $(quorrand_clang_rt_package)" ;;
-    bench) echo "${QUORRAND_BUILD_PACKAGES[*]} libbenchmark-dev" ;;
+    bench) echo "${QUORRAND_BUILD_PACKAGES[*]} libbenchmark-dev libvterm-dev" ;;
     package) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_DEB_PACKAGES[*]}" ;;
     screenshots) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_SCREENSHOT_PACKAGES[*]}" ;;
     *) echo "unknown task: $1" >&2; return 2 ;;
