@@ -32,8 +32,8 @@ QUORRAND_TEST_PACKAGES=(libgtest-dev libvterm-dev util-linux valgrind)
 # What making and checking the Debian package needs on top (dpkg-shlibdeps is in dpkg-dev).
 QUORRAND_DEB_PACKAGES=(dpkg-dev lintian mandoc)
 # What taking the screenshots needs on top: a virtual X server, xterm with a DejaVu font,
-# a way to type into it and to save its window as PNG.
-QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool x11-apps imagemagick)
+# a way to type into it, and ImageMagick to save its window as PNG.
+QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool imagemagick)
 
 # The package with clang's runtime libraries (libFuzzer, the sanitizers): the unversioned
 # name where the distribution has it, else the one that matches the clang installed (or the
