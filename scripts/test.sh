@@ -90,11 +90,12 @@ case "$mode" in
       [ -f "$scratch/root/$file" ] || { echo "the package lacks /$file" >&2; exit 1; }
     done
     mandoc -Tlint "$scratch/root/usr/share/man/man6/quorrand.6.gz"
-    # The installed program in a pseudo-terminal until its first about page is up; it takes
-    # no key there, so the time-out's SIGTERM ends it.
-    (cd "$scratch" && TERM=xterm-256color LANG=C.UTF-8 script -q -e -c \
+    # The installed program in a pseudo-terminal until its first about page is up. No key is
+    # typed (the pipe stays open and empty, where an ended input would reach the program as
+    # Ctrl-D), so the page stays until the time-out's SIGTERM ends the program.
+    (cd "$scratch" && sleep 5 | TERM=xterm-256color LANG=C.UTF-8 script -q -e -c \
       "stty cols 80 rows 25; timeout 3 '$scratch/root/usr/games/quorrand'" /dev/null \
-      </dev/null >"$scratch/screen" 2>&1) || true
+      >"$scratch/screen" 2>&1) || true
     for word in QUORRAND Version 2.00 Copyright Fizzwhit; do
       grep -q -a -- "$word" "$scratch/screen" || {
         echo "the installed program did not show its first page (no \"$word\"):" >&2
