@@ -148,11 +148,12 @@ TEST(Heap, EveryRunStartsWithAnEmptyHeap) {
 }
 
 TEST(DosClock, PackedDateAndTimeKeepEvenSeconds) {
-  const StampFields fields{1991, 3, 7, 21, 30, 45};
-  const std::uint32_t packed = PackDateTime(fields);
-  EXPECT_EQ(packed >> 16, (11u << 9) | (3u << 5) | 7u);
-  EXPECT_EQ(packed & 0xFFFF, (21u << 11) | (30u << 5) | 22u);
+  // Date 1991-03-07: year 11 since 1980 in bits 9-15, month in 5-8, day in 0-4: 0x1667.
+  // Time 21:30:45: hour in bits 11-15, minute in 5-10, seconds halved in 0-4: 0xABD6.
+  const std::uint32_t packed = PackDateTime(StampFields{1991, 3, 7, 21, 30, 45});
+  EXPECT_EQ(packed, 0x1667ABD6u);
   EXPECT_EQ(UnpackDateTime(packed), (StampFields{1991, 3, 7, 21, 30, 44}));
+  EXPECT_EQ(PackDateTime(StampFields{1980, 1, 1, 0, 0, 0}), 0x00210000u);
   EXPECT_EQ(UnpackDateTime(PackDateTime({2107, 12, 31, 23, 59, 58})),
             (StampFields{2107, 12, 31, 23, 59, 58}));
 }

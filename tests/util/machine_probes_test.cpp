@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/video.h"
+#include "support/host_facts.h"
 #include "support/program_runs.h"
 #include "support/test_devices.h"
 
@@ -91,7 +92,7 @@ TEST(DosVersionText, FormatsMajorDotMinorCutToFour) {
   TestDevices dev;
   RunBody(dev, [] {
     detail::DosVersionText();
-    EXPECT_EQ(DosVersionString, detail::VersionText(SystemVersion()));
+    EXPECT_EQ(DosVersionString, testing::KernelMajorMinor(4));  // the system underneath
   });
 }
 

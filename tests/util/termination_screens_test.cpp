@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
+#include "support/host_facts.h"
 #include "support/program_runs.h"
 #include "support/screen_text.h"
 #include "support/test_devices.h"
@@ -263,13 +264,13 @@ TEST(InitUtilities, FillsTheModuleStateAndKeepsTheEarlierHook) {
     EXPECT_EQ(ScreenBase, (FarAddress{0xB000, 0}));
     EXPECT_TRUE(EgaPresent);
     EXPECT_TRUE(VgaPresent);
-    EXPECT_EQ(DosVersionString, detail::VersionText(SystemVersion()));
+    EXPECT_EQ(DosVersionString, testing::KernelMajorMinor(4));
     EXPECT_EQ(TimeString, "11:30 am");
     EXPECT_EQ(MinuteOfDay, 11 * 60 + 30);
     EXPECT_EQ(DateString, "03-07-91");
     EXPECT_EQ(DayOfWeek, 4);
     EXPECT_EQ(EnterGlyph, "\x11\xC4\xD9");
-    EXPECT_EQ(ModuleStamp, PackDateTime(StampFields{1991, 3, 7, 11, 30, 0}));
+    EXPECT_EQ(ModuleStamp, 0x16675BC0u);  // 7 March 1991, 11:30:00, packed
     OperatorBreak();
   });
   EXPECT_EQ(status, 255);
