@@ -14,6 +14,7 @@ namespace quorrand {
 namespace {
 
 using testing::TestDevices;
+using testing::TextAt;
 
 using testing::AttrRow;
 using testing::PassAboutPages;
@@ -50,7 +51,7 @@ TEST(Application, TypicalRun) {
                                  std::string(16, ' ') + "║" + Repeat(kShade, 19) + "\n" +
                                  Repeat(kShade, 16) + "║" + std::string(43, ' ') + "║" +
                                  Repeat(kShade, 19) + "\n");
-    EXPECT_NE(d.Row(21).find("Press Any Key to Continue"), std::string::npos);
+    EXPECT_EQ(TextAt(d.Shown(), 21, 27, 25), "Press Any Key to Continue");
     EXPECT_EQ(d.AttrAt(21, 30), 0x4F);
   });
   PassAboutPages(dev);
@@ -66,9 +67,9 @@ TEST(Application, TypicalRun) {
   dev.Check([](TestDevices& d) { EXPECT_EQ(d.Row(25).substr(0, 18), " File: README.TXT "); });
   dev.Type("s");
   dev.Check([](TestDevices& d) {
-    EXPECT_NE(d.Row(11).find("I FOUND IT!!!"), std::string::npos);
+    EXPECT_EQ(TextAt(d.Shown(), 11, 33, 13), "I FOUND IT!!!");
     EXPECT_EQ(d.AttrAt(11, 33), 0xAF);
-    EXPECT_NE(d.Row(21).find("Press Any Key to Continue"), std::string::npos);
+    EXPECT_EQ(TextAt(d.Shown(), 21, 28, 25), "Press Any Key to Continue");
     EXPECT_FALSE(WorkFileExists(d));
   });
   dev.Type("x");
@@ -156,8 +157,8 @@ TEST(Application, SearchWithoutAFileBeepsAndShowsTheNotice) {
   PassAboutPages(dev);
   dev.Type("s");
   dev.Check([](TestDevices& d) {
-    EXPECT_NE(d.Row(12).find("Please select a file first."), std::string::npos);
-    EXPECT_NE(d.Row(21).find("Press Any Key to Continue"), std::string::npos);
+    EXPECT_EQ(TextAt(d.Shown(), 12, 27, 27), "Please select a file first.");
+    EXPECT_EQ(TextAt(d.Shown(), 21, 28, 25), "Press Any Key to Continue");
     using Kind = HeadlessDevices::Event::Kind;
     std::vector<HeadlessDevices::Event> tones;
     for (const auto& e : d.events) {
@@ -214,8 +215,8 @@ TEST(Application, ExhaustedHeapEndsOnTheRunTimeErrorReport) {
   TestDevices dev;
   dev.heap_capacity = 1000;  // enough for the about key bar, not for the page on top of it
   dev.Check([](TestDevices& d) {
-    EXPECT_NE(d.Row(19).find("Program Terminated by Run-Time Error!"), std::string::npos);
-    EXPECT_NE(d.Row(21).find("Error Code    - 203"), std::string::npos) << d.Row(21);
+    EXPECT_EQ(TextAt(d.Shown(), 19, 20, 37), "Program Terminated by Run-Time Error!");
+    EXPECT_EQ(TextAt(d.Shown(), 21, 3, 19), "Error Code    - 203");
   });
   dev.Type("x");
   EXPECT_EQ(RunQuorrand(dev), 203);

@@ -13,6 +13,7 @@ namespace quorrand {
 namespace {
 
 using testing::TestDevices;
+using testing::TextAt;
 
 using testing::AttrRow;
 using testing::PassAboutPages;
@@ -55,9 +56,8 @@ TEST(FileNameForm, LayoutCursorAndColours) {
   PassAboutPages(dev);
   dev.Type("f");
   dev.Check([](TestDevices& d) {
-    const std::string row8 = d.Row(8);
-    EXPECT_NE(row8.find("║ File Name: [        ]"), std::string::npos);
-    EXPECT_NE(d.Row(9).find("║ Extension: [   ]"), std::string::npos);
+    EXPECT_EQ(TextAt(d.Shown(), 8, 25, 23), "║ File Name: [        ]");
+    EXPECT_EQ(TextAt(d.Shown(), 9, 25, 18), "║ Extension: [   ]");
     EXPECT_EQ(d.Shown().cursor_row, 8);
     EXPECT_EQ(d.Shown().cursor_col, 39);
     EXPECT_EQ(d.Shown().cursor_shape, 0x0607);  // shown while the form runs
@@ -79,33 +79,34 @@ TEST(FileNameForm, SpecialKeysByField) {
   struct Case {
     const char* name;
     std::function<void(TestDevices&)> before;  // keys in the name field
-    const char* title;                         // the window that must show, or ""
+    const char* title;                         // the title of the window that must show
+    int row, column;                           // where the title stands
   } cases[] = {
       {"Alt+P in the name field opens the poem", [](TestDevices& d) { d.Extended(kScanAltP); },
-       "Poetry Window!"},
+       "Poetry Window!", 4, 48},
       {"Alt+W in the name field opens the secret", [](TestDevices& d) { d.Extended(kScanAltW); },
-       "SECRET WINDOW!"},
+       "SECRET WINDOW!", 3, 28},
       {"Alt+W in the extension field opens the secret",
        [](TestDevices& d) {
          d.Type("a\r");
          d.Extended(kScanAltW);
        },
-       "SECRET WINDOW!"},
+       "SECRET WINDOW!", 3, 28},
       {"Alt+R in the extension field opens the poem",
        [](TestDevices& d) {
          d.Type("a\r");
          d.Extended(kScanAltR);
        },
-       "Poetry Window!"},
+       "Poetry Window!", 4, 48},
   };
   for (const Case& c : cases) {
     TestDevices dev;
     PassAboutPages(dev);
     dev.Type("f");
     c.before(dev);
-    const std::string title = c.title;
-    dev.Check([title, name = c.name](TestDevices& d) {
-      EXPECT_NE(d.ScreenText().find(title), std::string::npos) << name;
+    dev.Check([c](TestDevices& d) {
+      const char* name = c.name;
+      EXPECT_EQ(TextAt(d.Shown(), c.row, c.column, 14), c.title) << name;
       EXPECT_TRUE(d.Shown().cursor_shape & 0x2000) << name;  // hidden while it shows
     });
     dev.Type("x");

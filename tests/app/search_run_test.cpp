@@ -11,12 +11,14 @@
 
 #include "support/directory_contents.h"
 #include "support/program_runs.h"
+#include "support/screen_text.h"
 #include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
 
 using testing::TestDevices;
+using testing::TextAt;
 
 using testing::ReadAll;
 
@@ -33,12 +35,12 @@ TEST(SearchRun, ShowsBothWindowsWhileTheWorkFileIsChurned) {
   // The search draws before the file work: what the terminal got last before the found window
   // is the two windows with the beer plea.
   struct Recorder : TestDevices {
-    std::string seen_before_found;
+    VideoState seen_before_found;
     void Present(const VideoState& video) override {
       TestDevices::Present(video);
       if (ScreenText().find("NOW SEARCHING") != std::string::npos &&
           ScreenText().find("I FOUND IT!!!") == std::string::npos) {
-        seen_before_found = ScreenText();
+        seen_before_found = video;
       }
     }
   } dev;
@@ -46,10 +48,11 @@ TEST(SearchRun, ShowsBothWindowsWhileTheWorkFileIsChurned) {
   dev.Type("x");
   dev.Key(kKeyEsc);
   EXPECT_EQ(RunQuorrand(dev), 0);
-  EXPECT_NE(dev.seen_before_found.find("Plug for Beerware"), std::string::npos);
-  EXPECT_NE(dev.seen_before_found.find("of our work by sending us beer.  Thank you."),
-            std::string::npos);
-  EXPECT_NE(dev.seen_before_found.find("for your file"), std::string::npos);
+  EXPECT_EQ(TextAt(dev.seen_before_found, 8, 33, 13), "NOW SEARCHING");
+  EXPECT_EQ(TextAt(dev.seen_before_found, 9, 33, 13), "for your file");
+  EXPECT_EQ(TextAt(dev.seen_before_found, 13, 48, 17), "Plug for Beerware");
+  EXPECT_EQ(TextAt(dev.seen_before_found, 19, 17, 43),
+            "of our work by sending us beer.  Thank you.");
 }
 
 TEST(SearchRun, AUsersOwnFileAndALinkOfThatNameSurvive) {
@@ -64,8 +67,7 @@ TEST(SearchRun, AUsersOwnFileAndALinkOfThatNameSurvive) {
       std::ofstream(work) << "mine";
     }
     ScriptOneSearch(dev);
-    dev.Check(
-        [](TestDevices& d) { EXPECT_NE(d.ScreenText().find("I FOUND IT!!!"), std::string::npos); });
+    dev.Check([](TestDevices& d) { EXPECT_EQ(TextAt(d.Shown(), 11, 33, 13), "I FOUND IT!!!"); });
     dev.Type("x");
     dev.Key(kKeyEsc);
     EXPECT_EQ(RunQuorrand(dev), 0) << link;
@@ -112,7 +114,7 @@ TEST(SearchRun, AReaderThatCannotBeOpenedReportsAndEndsAfterTheFoundWindow) {
   VanishingWorkFile dev;
   ScriptOneSearch(dev);
   dev.Check([](TestDevices& d) {
-    EXPECT_NE(d.ScreenText().find("I FOUND IT!!!"), std::string::npos);
+    EXPECT_EQ(TextAt(d.Shown(), 11, 33, 13), "I FOUND IT!!!");
     EXPECT_EQ(d.ScreenText().find("FATAL ERROR"), std::string::npos);  // gone with the window
   });
   dev.Type("x");  // no Esc: the program ends by itself after the found window
