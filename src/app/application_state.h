@@ -14,7 +14,7 @@ extern std::string SelectedFile;  // name, full stop and extension; empty while 
 extern bool QuitFlag;             // ends the main loop at the end of the pass
 extern MenuBar MainMenu;          // the main menu, kept between runs of the menu bar
 
-// Puts the application's state back to its program-load values.
+// Puts the application's state back to its program-load values (called by ResetModuleStates).
 void ResetApplicationState();
 
 }  // namespace quorrand

@@ -39,8 +39,8 @@ void TerminationHandler();
 void WriteConsoleAt(std::int16_t column, std::int16_t row, ScreenAttr attribute,
                     std::string_view text);
 
-// Puts the whole utility module's state back to its program-load values (all zero); the
-// program calls it before InitUtilities.
+// Puts the whole utility module's state back to its program-load values (all zero). Called at
+// the start of each program run, before InitUtilities, by ResetModuleStates.
 void ResetUtilityState();
 
 namespace detail {

@@ -33,8 +33,8 @@ extern std::uint8_t MenuKeyChar;
 // Scan code of the last extended key the menu bar read; 0 for an ordinary key.
 extern std::uint8_t MenuKeyScan;
 
-// Puts every variable above back to its program-load value (zero, no save areas). Call it at
-// the start of each program run, before InitWindows.
+// Puts every variable above back to its program-load value (zero, no save areas). Called at
+// the start of each program run, before InitWindows, by ResetModuleStates (app/quorrand_main.h).
 void ResetWindowsState();
 
 // Starts the subsystem: no window open, entry 0 is the whole screen with the console's current
