@@ -47,7 +47,7 @@ class HeadlessDevices : public Devices {
   std::size_t presents = 0;  // number of Present calls
   bool finished = false;     // Finish was called
 
-  // --- The clock: read by the program, moved by the test and by every pause.
+  // --- The clock: read by the program, moved by the caller and by every pause.
   ClockReading clock;
   void Advance(std::chrono::milliseconds length);
 
@@ -59,7 +59,7 @@ class HeadlessDevices : public Devices {
   };
   std::vector<Event> events;
 
-  // --- Settings the test may change before the run.
+  // --- Settings the caller may change before the run.
   DisplayKind display;
   std::string program_path = "/usr/local/bin/quorrand";
   std::size_t heap_capacity = 512 * 1024;
