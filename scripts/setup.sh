@@ -35,6 +35,11 @@ QUORRAND_DEB_PACKAGES=(dpkg-dev lintian mandoc)
 # a way to type into it, and ImageMagick to save its window as PNG.
 QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool imagemagick)
 
+# What building the web page needs, and what its browser test needs on top (node and npm come
+# from Debian's nodejs and npm unless they are installed already: see quorrand_need_node).
+QUORRAND_WEB_PACKAGES=(emscripten node-acorn cmake make python3)
+QUORRAND_WEB_TEST_PACKAGES=(chromium)
+
 # The package with clang's runtime libraries (libFuzzer, the sanitizers): the unversioned
 # name where the distribution has it, else the one that matches the clang installed (or the
 # one that the clang package would bring).
@@ -51,8 +56,8 @@ quorrand_clang_rt_package() {
   echo "libclang-rt-${major:-14}-dev"
 }
 
-# The packages a task needs, all at once: build, test, sanitize, fuzz, bench, package or
-# screenshots.
+# The packages a task needs, all at once: build, test, sanitize, fuzz, bench, package,
+# screenshots, web (the page) or web-test (the page and its browser test).
 quorrand_packages_for() {
   case "$1" in
     build) echo "${QUORRAND_BUILD_PACKAGES[*]}" ;;
@@ -61,6 +66,8 @@ quorrand_packages_for() {
     bench) echo "${QUORRAND_BUILD_PACKAGES[*]} libbenchmark-dev libvterm-dev" ;;
     package) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_DEB_PACKAGES[*]}" ;;
     screenshots) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_SCREENSHOT_PACKAGES[*]}" ;;
+    web) echo "${QUORRAND_WEB_PACKAGES[*]}" ;;
+    web-test) echo "${QUORRAND_WEB_PACKAGES[*]} ${QUORRAND_WEB_TEST_PACKAGES[*]}" ;;
     *) echo "unknown task: $1" >&2; return 2 ;;
   esac
 }
@@ -71,6 +78,37 @@ quorrand_need_packages_for() {
   packages="$(quorrand_packages_for "$1")" || return
   # shellcheck disable=SC2086  # one word a package
   quorrand_need_packages $packages
+}
+
+# node and npm, from Debian's packages unless another install already provides them.
+quorrand_need_node() {
+  if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+    return 0
+  fi
+  quorrand_need_packages nodejs npm
+}
+
+# Installs the browser test's npm packages, as its lock file pins them, whenever they are not
+# installed yet or the lock file changed.
+quorrand_web_test_modules() {
+  local tests="$1/tests/web"
+  if [ ! -f "$tests/node_modules/.package-lock.json" ] ||
+     [ "$tests/package-lock.json" -nt "$tests/node_modules/.package-lock.json" ]; then
+    (cd "$tests" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+# Debian's emscripten runs its JavaScript optimizer under node, which must find acorn where
+# Debian's node-acorn installs it.
+quorrand_emscripten_env() {
+  local acorn
+  acorn="$(dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$' || true)"
+  if [ -z "$acorn" ]; then
+    echo "node-acorn is not installed" >&2
+    return 1
+  fi
+  NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
+  export NODE_PATH
 }
 
 quorrand_jobs() {

@@ -8,6 +8,7 @@
 #                               pseudo-terminal among them
 #   scripts/test.sh --package   make the Debian package (Release), unpack it into a scratch
 #                               root, start the program from there and run lintian on it
+#   scripts/test.sh --web       build the web page and run its tests in headless chromium
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
@@ -22,9 +23,19 @@ for arg in "$@"; do
     --fuzz) mode=fuzz ;;
     --bench) mode=bench ;;
     --package) mode=package ;;
+    --web) mode=web ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
+
+if [ "$mode" = web ]; then
+  quorrand_need_packages_for web-test
+  quorrand_need_node
+  QUORRAND_WERROR="$werror" bash "$root/scripts/web.sh" --build
+  quorrand_web_test_modules "$root"
+  cd "$root/tests/web"
+  exec node --test ./*.test.js
+fi
 
 case "$mode" in
   plain) quorrand_need_packages_for test ;;

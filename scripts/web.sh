@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds Quorrand's web page into build/web (installing what the build needs) and serves it.
+#   scripts/web.sh          build, then serve on http://127.0.0.1:8000/ until Ctrl-C
+#   scripts/web.sh --build  only build
+#   scripts/web.sh --measure  build, then measure the page in headless chromium (bench/web_page.js)
+# QUORRAND_WERROR=ON treats compiler warnings as errors; QUORRAND_WEB_PORT changes the port.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=setup.sh
+source "$root/scripts/setup.sh"
+
+then=serve
+for arg in "$@"; do
+  case "$arg" in
+    --build) then=nothing ;;
+    --measure) then=measure ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+
+quorrand_need_packages_for web
+quorrand_emscripten_env
+
+build="$root/build/emscripten"
+out="$root/build/web"
+emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF \
+  -DQUORRAND_WERROR="${QUORRAND_WERROR:-OFF}" >/dev/null
+cmake --build "$build" -j"$(quorrand_jobs)"
+
+rm -rf "$out"
+mkdir -p "$out"
+cp "$build/src/quorrand.js" "$build/src/quorrand.wasm" "$out/"
+cp "$root/web/index.html" "$root/web/page.js" "$root/web/keys.js" "$root/web/glyphs.js" "$out/"
+echo "The page is in $out ($(stat -c %s "$out/quorrand.wasm") bytes of wasm," \
+  "$(stat -c %s "$out/quorrand.js") of script)."
+
+if [ "$then" = measure ]; then
+  quorrand_need_packages_for web-test
+  quorrand_need_node
+  quorrand_web_test_modules "$root"
+  exec node "$root/bench/web_page.js"
+fi
+[ "$then" = serve ] || exit 0
+port="${QUORRAND_WEB_PORT:-8000}"
+echo "Quorrand: http://127.0.0.1:$port/ (Ctrl-C stops the server)"
+cd "$out"
+exec python3 -m http.server "$port" --bind 127.0.0.1

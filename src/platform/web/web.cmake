@@ -1,0 +1,25 @@
+# The browser behind the device interface, and the program built as a web page's module
+# (quorrand.js and quorrand.wasm); scripts/web.sh puts them beside the page in build/web.
+# Included from src/CMakeLists.txt when building with emscripten.
+quorrand_library(quorrand_web platform/web PUBLIC quorrand_platform)
+
+set(web_library "${CMAKE_CURRENT_SOURCE_DIR}/platform/web/web_devices.js")
+add_executable(quorrand_page web_main.cpp)
+set_target_properties(quorrand_page PROPERTIES OUTPUT_NAME quorrand SUFFIX ".js"
+                      LINK_DEPENDS "${web_library}")
+target_link_libraries(quorrand_page PRIVATE quorrand_app quorrand_web)
+target_link_options(quorrand_page PRIVATE
+  --no-entry
+  "--js-library=${web_library}"
+  # The waits for a key and for a pause give the browser back until they are over.
+  -sASYNCIFY=1
+  "-sASYNCIFY_IMPORTS=['quorrand_page_wait_key','quorrand_page_sleep']"
+  -sASYNCIFY_STACK_SIZE=65536
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createQuorrand
+  -sENVIRONMENT=web
+  "-sEXPORTED_FUNCTIONS=['_quorrand_run','_quorrand_glyph']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  -sINITIAL_MEMORY=8MB
+  -sTOTAL_STACK=1MB
+  -sUSE_OFFSET_CONVERTER=1)

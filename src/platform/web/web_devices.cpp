@@ -1,0 +1,97 @@
+#include "platform/web/web_devices.h"
+
+#include <emscripten.h>
+#include <fcntl.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace quorrand {
+
+// What the page provides (web_devices.js). The two waits suspend the program until the page
+// wakes it: a keystroke arrived, a timer ran out.
+extern "C" {
+void quorrand_page_present(const Cell* cells, int cursor_row, int cursor_col, int cursor_shape);
+int quorrand_page_wait_key();  // the keystroke as ch | scan << 8, or -1 for a break
+int quorrand_page_poll_key();  // the keystroke, or -1 when no key is waiting
+int quorrand_page_take_break();  // 1 once for each break the user asked for (Ctrl+Break)
+void quorrand_page_sleep(double milliseconds);  // ends early for a break
+void quorrand_page_tone(unsigned hertz);
+void quorrand_page_now(int* fields);  // year, month, day, weekday, hour, minute, second, 1/100 s
+void quorrand_page_program_path(char* text, int size);
+void quorrand_page_finish();
+}
+
+namespace {
+
+static_assert(sizeof(Cell) == 2, "the page reads the cells as pairs of bytes");
+
+KeyStroke Unpack(int packed) {
+  return KeyStroke{static_cast<std::uint8_t>(packed & 0xFF),
+                   static_cast<std::uint8_t>((packed >> 8) & 0xFF)};
+}
+
+class WebDevices : public Devices {
+ public:
+  void Present(const VideoState& video) override {
+    quorrand_page_present(video.cells.data(), video.cursor_row, video.cursor_col,
+                          video.cursor_shape);
+  }
+
+  bool WaitKey(KeyStroke& key) override {
+    const int packed = quorrand_page_wait_key();
+    if (packed < 0) return false;
+    key = Unpack(packed);
+    return true;
+  }
+
+  bool PollKey(KeyStroke& key) override {
+    const int packed = quorrand_page_poll_key();
+    if (packed < 0) return false;
+    key = Unpack(packed);
+    return true;
+  }
+
+  // The page's operator break from outside is Ctrl+Break, as a signal is the terminal's.
+  bool TakeBreak() override { return quorrand_page_take_break() != 0; }
+
+  ClockReading Now() override {
+    std::array<int, 8> f{};
+    quorrand_page_now(f.data());
+    return ClockReading{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
+  }
+
+  void Sleep(std::chrono::microseconds length) override {
+    if (length.count() <= 0) return;
+    quorrand_page_sleep(static_cast<double>(length.count()) / 1000.0);
+  }
+
+  void Tone(unsigned hertz) override { quorrand_page_tone(hertz); }
+
+  // The in-memory file system's current directory.
+  int WorkDirectory() override { return AT_FDCWD; }
+
+  std::string ProgramPath() override {
+    std::array<char, 512> text{};
+    quorrand_page_program_path(text.data(), static_cast<int>(text.size()));
+    return std::string(text.data());
+  }
+
+  DisplayKind Display() override { return DisplayKind{}; }
+
+  void Finish() override { quorrand_page_finish(); }
+};
+
+}  // namespace
+
+std::unique_ptr<Devices> OpenWebDevices() { return std::make_unique<WebDevices>(); }
+
+// For the page, which shows the cells as text: the code point that shows character `ch`.
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorrand_glyph(unsigned ch) {
+  return static_cast<unsigned>(Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+}
+
+}  // namespace quorrand

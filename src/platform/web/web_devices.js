@@ -1,0 +1,51 @@
+// The page's side of the web devices, linked into the program's script: each import hands
+// over to the page object given to the module as `page` (web/quorrand.js). The two waits
+// suspend the program and resume it when the page calls back.
+mergeInto(LibraryManager.library, {
+  quorrand_page_present: function (cells, cursorRow, cursorCol, cursorShape) {
+    Module['page'].present(HEAPU8.subarray(cells, cells + 4000), cursorRow, cursorCol,
+                           cursorShape);
+  },
+
+  quorrand_page_wait_key__deps: ['$Asyncify'],
+  quorrand_page_wait_key: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['page'].waitKey(wakeUp);
+    });
+  },
+
+  quorrand_page_poll_key: function () {
+    return Module['page'].pollKey();
+  },
+
+  quorrand_page_take_break: function () {
+    return Module['page'].takeBreak() ? 1 : 0;
+  },
+
+  quorrand_page_sleep__deps: ['$Asyncify'],
+  quorrand_page_sleep: function (milliseconds) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module['page'].sleep(milliseconds, wakeUp);
+    });
+  },
+
+  quorrand_page_tone: function (hertz) {
+    Module['page'].tone(hertz);
+  },
+
+  quorrand_page_now: function (fields) {
+    var now = new Date();
+    var values = [now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getDay(),
+                  now.getHours(), now.getMinutes(), now.getSeconds(),
+                  Math.floor(now.getMilliseconds() / 10)];
+    for (var i = 0; i < values.length; ++i) HEAP32[(fields >> 2) + i] = values[i];
+  },
+
+  quorrand_page_program_path: function (text, size) {
+    stringToUTF8(Module['page'].programPath(), text, size);
+  },
+
+  quorrand_page_finish: function () {
+    Module['page'].finish();
+  },
+});

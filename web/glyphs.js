@@ -1,0 +1,89 @@
+// The shapes of the code page 437 characters that a font cannot be trusted with: the box
+// lines, the three shades and the block halves. They are drawn as rectangles on the 8x16 grid
+// of a VGA character cell, so that lines meet their neighbours' lines at the cell edges and a
+// shade is a true dot pattern. Every other character is left to the page's monospace font.
+(function (exports) {
+  'use strict';
+
+  const WIDTH = 8;   // a cell's width in VGA dots
+  const HEIGHT = 16; // a cell's height in VGA dots
+
+  // The arms of the box characters 0xB3..0xDA: up, down, left, right; 1 single, 2 double.
+  const BOX_ARMS = [
+    '1100', '1110', '1120', '2210', '0210', '0120', '2220', '2200', // B3..BA
+    '0220', '2020', '2010', '1020', '0110', '1001', '1011', '0111', // BB..C2
+    '1101', '0011', '1111', '1102', '2201', '2002', '0202', '2022', // C3..CA
+    '0222', '2202', '0022', '2222', '1022', '2011', '0122', '0211', // CB..D2
+    '2001', '1002', '0102', '0201', '2211', '1122', '1010', '0101', // D3..DA
+  ];
+
+  // The rectangles [x0, y0, x1, y1) of box character `code`, or null for another character.
+  // A single line is one stroke, a double line two; each stroke runs from the cell's edge to
+  // where it meets the lines across it, so corners, tees and crossings join without gaps.
+  function boxRects(code) {
+    if (code < 0xB3 || code > 0xDA) return null;
+    const arms = BOX_ARMS[code - 0xB3];
+    const up = +arms[0], down = +arms[1], left = +arms[2], right = +arms[3];
+    const vertical = Math.max(up, down), horizontal = Math.max(left, right);
+    // The left and right vertical strokes, the upper and lower horizontal ones; a single line
+    // is both strokes of its pair at once.
+    const [va0, va1] = vertical === 2 ? [2, 4] : [3, 5];
+    const [vb0, vb1] = vertical === 2 ? [5, 7] : [3, 5];
+    const [ha0, ha1] = horizontal === 2 ? [7, 8] : [8, 9];
+    const [hb0, hb1] = horizontal === 2 ? [9, 10] : [8, 9];
+    const rects = [];
+    if (left) {
+      rects.push([0, ha0, up ? va1 : right ? WIDTH : vb1, ha1]);
+      rects.push([0, hb0, down ? va1 : right ? WIDTH : vb1, hb1]);
+    }
+    if (right) {
+      rects.push([up ? vb0 : left ? 0 : va0, ha0, WIDTH, ha1]);
+      rects.push([down ? vb0 : left ? 0 : va0, hb0, WIDTH, hb1]);
+    }
+    if (up) {
+      rects.push([va0, 0, va1, left ? ha1 : down ? HEIGHT : hb1]);
+      rects.push([vb0, 0, vb1, right ? ha1 : down ? HEIGHT : hb1]);
+    }
+    if (down) {
+      rects.push([va0, left ? hb0 : up ? 0 : ha0, va1, HEIGHT]);
+      rects.push([vb0, right ? hb0 : up ? 0 : ha0, vb1, HEIGHT]);
+    }
+    return rects;
+  }
+
+  // The block halves and the full block, 0xDB..0xDF.
+  const BLOCKS = {
+    0xDB: [[0, 0, WIDTH, HEIGHT]],
+    0xDC: [[0, HEIGHT / 2, WIDTH, HEIGHT]],
+    0xDD: [[0, 0, WIDTH / 2, HEIGHT]],
+    0xDE: [[WIDTH / 2, 0, WIDTH, HEIGHT]],
+    0xDF: [[0, 0, WIDTH, HEIGHT / 2]],
+  };
+
+  // Whether the dot (x, y) of shade `code` (0xB0 light, 0xB1 medium, 0xB2 dark) is lit. The
+  // patterns repeat every 4 dots across and 2 down, so neighbouring cells continue them.
+  function shadeDot(code, x, y) {
+    const light = x % 4 === (y % 2 === 0 ? 2 : 0);
+    if (code === 0xB0) return light;
+    if (code === 0xB1) return (x + y) % 2 === 0;
+    return !light;
+  }
+
+  // The rectangles of character `code` in VGA dots, or null when the font draws it.
+  function glyphRects(code) {
+    if (code >= 0xB0 && code <= 0xB2) {
+      const rects = [];
+      for (let y = 0; y < HEIGHT; ++y) {
+        for (let x = 0; x < WIDTH; ++x) {
+          if (shadeDot(code, x, y)) rects.push([x, y, x + 1, y + 1]);
+        }
+      }
+      return rects;
+    }
+    return boxRects(code) || BLOCKS[code] || null;
+  }
+
+  exports.WIDTH = WIDTH;
+  exports.HEIGHT = HEIGHT;
+  exports.glyphRects = glyphRects;
+})(typeof module !== 'undefined' ? module.exports : (globalThis.QuorrandGlyphs = {}));
