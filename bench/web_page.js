@@ -1,0 +1,71 @@
+// Measures the web page in headless chromium: how soon the first frame shows after the page
+// starts loading, how much CPU the page takes while the program waits at the menu, and the
+// size of the program's script and module. Prints the numbers; checks none of them.
+//   node bench/web_page.js      (after scripts/web.sh --build; scripts/web.sh --measure does both)
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { PAGE_DIR, launch, serve } = require('../tests/web/support.js');
+
+const LOADS = 5;
+const IDLE_SECONDS = 5;
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The CPU time the page's main thread spent in tasks so far, in milliseconds.
+async function taskMilliseconds(session) {
+  const { metrics } = await session.send('Performance.getMetrics');
+  return 1000 * metrics.find((m) => m.name === 'TaskDuration').value;
+}
+
+async function main() {
+  const server = await serve();
+  const browser = await launch();
+  try {
+    const firstFrames = [];
+    for (let i = 0; i < LOADS; ++i) {
+      const page = await browser.newPage();
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.quorrand && window.quorrand.firstFrameAt !== null);
+      firstFrames.push(await page.evaluate(() => window.quorrand.firstFrameAt));
+      await page.close();
+    }
+    firstFrames.sort((a, b) => a - b);
+
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    for (const text of ['Version 2.00', 'Concept:']) {
+      await page.waitForFunction((t) => window.quorrand.rows().some((r) => r.includes(t)), {}, text);
+      await page.keyboard.press('x');
+    }
+    await page.waitForFunction(() => window.quorrand.rows()[2].includes('Quit'));
+    const session = await page.createCDPSession();
+    await session.send('Performance.enable');
+    await sleep(500);  // the menu window's opening steps are over
+    const before = await taskMilliseconds(session);
+    const framesBefore = await page.evaluate(() => window.quorrand.frames);
+    await sleep(IDLE_SECONDS * 1000);
+    const idle = (await taskMilliseconds(session)) - before;
+    const frames = (await page.evaluate(() => window.quorrand.frames)) - framesBefore;
+
+    const size = (name) => fs.statSync(path.join(PAGE_DIR, name)).size;
+    const wasm = size('quorrand.wasm');
+    const script = size('quorrand.js');
+    const kb = (bytes) => (bytes / 1024).toFixed(1);
+    console.log(`first frame after the start of loading: median ${firstFrames[2].toFixed(0)} ms ` +
+                `(${firstFrames.map((t) => t.toFixed(0)).join(', ')} ms over ${LOADS} loads)`);
+    console.log(`main-thread CPU at the menu: ${idle.toFixed(1)} ms over ${IDLE_SECONDS} s ` +
+                `(${frames} frames drawn meanwhile)`);
+    console.log(`quorrand.wasm ${kb(wasm)} KB + quorrand.js ${kb(script)} KB = ` +
+                `${kb(wasm + script)} KB before compression`);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
