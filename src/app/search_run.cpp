@@ -19,6 +19,8 @@ constexpr const char* kHeader = "%#@%@&%@&%&$%@&@%&";
 constexpr const char* kTrailer = "$%@$%^$@^$^@$^$^@";
 constexpr int kPasses = 7;
 constexpr std::size_t kLineLimit = 80;
+// How long the report of a missing work file stays on the screen before the windows close.
+constexpr unsigned kReportMilliseconds = 1000;
 
 // "NOW SEARCHING": yellow on magenta, in a white frame.
 constexpr WindowLayout kSearchingWindow{.top = 7,
@@ -51,14 +53,17 @@ void WriteLine(TextFile& file, const char* text) {
   FileEndLine(file);
 }
 
-// The reader could not be opened: say so in the top window and end the program after the
-// found window.
+// The reader could not be opened: say so in the top window, long enough to be read, and end
+// the program after the found window. Our work file goes, so that the next search in this
+// directory churns again; a file that took its name meanwhile stays.
 void ReportMissingWorkFile() {
   ConsoleBackground(0);
   ConsoleForeground(7);
   ConsoleClear();
   WriteLine(ConsoleOut, "FATAL ERROR");
   WriteLine(ConsoleOut, "QUORRAND.LBR Bad or Missing.");
+  FileDeleteIfOurs(WorkFile);
+  Pause(kReportMilliseconds);
   QuitFlag = true;
 }
 

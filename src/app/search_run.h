@@ -17,8 +17,9 @@ extern TextFile WorkFileReader;
 void SearchRun();
 
 // Creates the work file, rewrites it in seven passes and deletes it. When the reader cannot be
-// opened it reports that in the top window and sets QuitFlag. A file of that name that the
-// program did not create is left alone: the run then goes on without churning.
+// opened it deletes the work file, reports that in the top window for a second and sets
+// QuitFlag. A file of that name that the program did not create is left alone: the run then
+// goes on without churning.
 void ChurnWorkFile();
 
 // Announces "I FOUND IT!!!" and waits for a key.

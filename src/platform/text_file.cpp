@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <utility>
@@ -22,6 +23,19 @@ TextFile ConsoleOut;
 namespace {
 
 constexpr char kCtrlZ = 26;
+
+// What the disk of the program's day took. A hard disk of the late eighties reached a random
+// sector in about 40 ms of seek and half a turn at 3600 rpm (8.3 ms); the operations below
+// each reach a few. Reads are left out: DOS kept the directory and the last sectors in its
+// buffers. A search (eight creates, eight closes of a written file, one delete) takes about 2 s.
+using std::chrono::microseconds;
+constexpr microseconds kDiskAccess{40000 + 8333};
+// Creating (or emptying) a file: the directory is searched, and the entry written.
+constexpr microseconds kCreatePace = 2 * kDiskAccess;
+// Closing a written file: its last data, the allocation table, the directory entry.
+constexpr microseconds kClosePace = 3 * kDiskAccess;
+// Deleting a file: the directory entry and the allocation table.
+constexpr microseconds kDeletePace = 2 * kDiskAccess;
 // Output is written out once this much has gathered; input is read in pieces of this size.
 constexpr std::size_t kBufferSize = 4096;
 
@@ -143,10 +157,25 @@ int CloseDisk(TextFile& file) {
   return status;
 }
 
+// The disk at work: a wait like the console's (the screen is shown first, and an operator
+// break ends the program after it, or at once when it arrives during the wait).
+void DiskPace(microseconds length) {
+  PauseMicroseconds(static_cast<unsigned>(length.count()));
+}
+
+// CloseDisk for a close the program asks for; closing a written file takes the disk's time.
+// The ends of a run close without it: they must not be held up.
+int CloseAsked(TextFile& file) {
+  const bool written = file.mode == TextFile::Mode::Output;
+  const int status = CloseDisk(file);
+  if (status == 0 && written) DiskPace(kClosePace);
+  return status;
+}
+
 // Closes `file` if it is open on disk, before it is bound or opened anew.
 void CloseBeforeReuse(TextFile& file, const void* where) {
   if (file.console || file.mode == TextFile::Mode::Closed) return;
-  const int status = CloseDisk(file);
+  const int status = CloseAsked(file);
   if (status != 0) RunErrorAt(status, where);
 }
 
@@ -222,6 +251,31 @@ bool CreateFile(TextFile& file, bool quietly, const void* where) {
     return true;
   }
   return refuse();
+}
+
+// Deletes the bound file when it is a regular file of ours. Otherwise, or when the deletion
+// fails, returns false touching nothing when `quietly` is set, and ends the run if not.
+bool DeleteFile(TextFile& file, bool quietly, const void* where) {
+  CheckOperatorBreak();
+  auto refuse = [&](int status) -> bool {
+    if (quietly) return false;
+    RunErrorAt(status, where);
+  };
+  // The console, and a file still open, cannot be erased.
+  if (file.console || file.mode != TextFile::Mode::Closed) return refuse(kAccessDenied);
+  const int directory = WorkDirectory();
+  struct stat st {};
+  if (!LinkStatus(directory, file.name, st)) {
+    return refuse(DosErrorFromErrno(errno, FileOperation::Open));
+  }
+  const FileIdentity identity = IdentityOf(st);
+  if (!S_ISREG(st.st_mode) || !IsCreatedFile(identity)) return refuse(kAccessDenied);
+  if (unlinkat(directory, file.name.c_str(), 0) != 0) {
+    return refuse(DosErrorFromErrno(errno, FileOperation::Open));
+  }
+  ForgetCreatedFile(identity);
+  DiskPace(kDeletePace);
+  return true;
 }
 
 // Ends the program unless `file` is open for input.
@@ -310,10 +364,13 @@ void FileBind(TextFile& file, std::string_view name) {
 
 void FileCreate(TextFile& file) {
   CreateFile(file, false, QUORRAND_CALLER_ADDRESS());
+  if (!file.console) DiskPace(kCreatePace);
 }
 
 bool FileCreateNew(TextFile& file) {
-  return CreateFile(file, true, QUORRAND_CALLER_ADDRESS());
+  if (!CreateFile(file, true, QUORRAND_CALLER_ADDRESS())) return false;
+  if (!file.console) DiskPace(kCreatePace);
+  return true;
 }
 
 void FileOpenRead(TextFile& file) {
@@ -324,7 +381,7 @@ void FileOpenRead(TextFile& file) {
     return;
   }
   if (file.mode != TextFile::Mode::Closed) {
-    g_io_status = CloseDisk(file);
+    g_io_status = CloseAsked(file);
     if (g_io_status != 0) return;
   }
   if (!UsableName(file.name)) {
@@ -402,26 +459,16 @@ void FileClose(TextFile& file) {
   CheckOperatorBreak();
   if (file.console) return;  // the console stays open
   if (file.mode == TextFile::Mode::Closed) RunErrorAt(kFileNotOpen, where);
-  const int status = CloseDisk(file);
+  const int status = CloseAsked(file);
   if (status != 0) RunErrorAt(status, where);
 }
 
 void FileDelete(TextFile& file) {
-  const void* where = QUORRAND_CALLER_ADDRESS();
-  CheckOperatorBreak();
-  // The console, and a file still open, cannot be erased.
-  if (file.console || file.mode != TextFile::Mode::Closed) RunErrorAt(kAccessDenied, where);
-  const int directory = WorkDirectory();
-  struct stat st {};
-  if (!LinkStatus(directory, file.name, st)) {
-    RunErrorAt(DosErrorFromErrno(errno, FileOperation::Open), where);
-  }
-  const FileIdentity identity = IdentityOf(st);
-  if (!S_ISREG(st.st_mode) || !IsCreatedFile(identity)) RunErrorAt(kAccessDenied, where);
-  if (unlinkat(directory, file.name.c_str(), 0) != 0) {
-    RunErrorAt(DosErrorFromErrno(errno, FileOperation::Open), where);
-  }
-  ForgetCreatedFile(identity);
+  DeleteFile(file, false, QUORRAND_CALLER_ADDRESS());
+}
+
+bool FileDeleteIfOurs(TextFile& file) {
+  return DeleteFile(file, true, QUORRAND_CALLER_ADDRESS());
 }
 
 bool FileExists(std::string_view name) {

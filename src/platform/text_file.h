@@ -1,7 +1,9 @@
 // DOS-style text files: the work file on disk and the console output ConsoleOut. Every
 // operation leaves a status (0 or a DOS error number, dos_errors.h); a non-zero status ends the
 // program as a run-time error with that number, except after FileOpenRead, whose status
-// IOStatus returns. The files the program creates are recorded in created_files.h.
+// IOStatus returns. The files the program creates are recorded in created_files.h. Work on the
+// disk takes the time a disk of the day took: creating or emptying a file, closing a written
+// file and deleting one each wait (as the console's Pause does; the console itself never).
 #pragma once
 
 #include <cstdint>
@@ -88,6 +90,9 @@ void FileClose(TextFile& file);
 // Deletes the bound file; only a file that this program created, never through a link
 // (anything else fails with status 5).
 void FileDelete(TextFile& file);
+// Like FileDelete, but when the name holds nothing of ours (nothing at all, a user's file, a
+// link) or the deletion fails, it returns false and touches nothing. True when deleted.
+bool FileDeleteIfOurs(TextFile& file);
 
 // True when something (a file, a link, a directory) exists under `name`.
 bool FileExists(std::string_view name);

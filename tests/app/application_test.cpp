@@ -80,9 +80,10 @@ TEST(Application, TypicalRun) {
   EXPECT_EQ(RunQuorrand(dev), 0);
   EXPECT_EQ(dev.KeysLeft(), 0u);
   EXPECT_EQ(SelectedFile, "readme.txt");
+  // The search's disk work took two seconds of the clock.
   EXPECT_EQ(Rows(dev, 1, 3),
             "Hey, thanks for using Kestrova...but send us beer soon, ok?\n"
-            "Quorrand was active for 0 sec.\n\n");
+            "Quorrand was active for 2 sec.\n\n");
   EXPECT_EQ(dev.AttrAt(1, 1), 0x0E);
   EXPECT_EQ(dev.AttrAt(2, 1), 0x0B);
   EXPECT_EQ(dev.Shown().cursor_row, 4);

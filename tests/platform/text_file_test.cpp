@@ -15,11 +15,14 @@
 
 #include "platform/console.h"
 #include "platform/termination.h"
+#include "support/resource_limits.h"
 #include "support/test_devices.h"
 
 namespace quorrand {
 namespace {
 
+using testing::LimitGuard;
+using testing::LowestFreeDescriptor;
 using testing::TestDevices;
 
 namespace fs = std::filesystem;
@@ -36,32 +39,6 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 std::size_t OpenDescriptors() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
-
-// Every descriptor below the lowest free one is taken, so a limit there leaves none.
-rlim_t LowestFreeDescriptor() {
-  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  return static_cast<rlim_t>(fd);
-}
-
-// Lowers a resource's soft limit for the life of the guard.
-class LimitGuard {
- public:
-  LimitGuard(decltype(RLIMIT_FSIZE) resource, rlim_t soft) : resource_(resource) {
-    getrlimit(resource_, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = soft;
-    EXPECT_EQ(setrlimit(resource_, &lowered), 0);
-  }
-  ~LimitGuard() { setrlimit(resource_, &saved_); }
-  LimitGuard(const LimitGuard&) = delete;
-  LimitGuard& operator=(const LimitGuard&) = delete;
-
- private:
-  decltype(RLIMIT_FSIZE) resource_;
-  rlimit saved_{};
-};
 
 TEST(TextFile, WritesCrLfLinesAndRightAlignedNumbersAndReadsThemBack) {
   struct Number {
@@ -371,6 +348,77 @@ TEST(TextFile, OnlyOwnFilesAreEmptiedAndDeleted) {
   });
   EXPECT_EQ(ReadAll(dir / "mine.txt"), "keep\r\n");
   EXPECT_EQ(ReadAll(dir / "w.tmp"), "theirs");
+}
+
+TEST(TextFile, DiskWorkTakesTheTimeOfTheDaysDiskAndNothingElseWaits) {
+  TestDevices dev;
+  WriteAll(fs::path(dev.Directory()) / "mine.txt", "keep");
+  TextFile writer, reader, user;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    int waits;  // disk waits the step takes
+  } steps[] = {
+      {"create a new file", [&] { EXPECT_TRUE(FileCreateNew(writer)); }, 1},
+      {"write a line",
+       [&] {
+         FileWrite(writer, "line");
+         FileEndLine(writer);
+       },
+       0},
+      {"close the written file", [&] { FileClose(writer); }, 1},
+      {"open it to read",
+       [&] {
+         FileOpenRead(reader);
+         EXPECT_EQ(IOStatus(), 0);
+       },
+       0},
+      {"read the line", [&] { EXPECT_EQ(FileReadLine(reader), "line"); }, 0},
+      {"close the read file", [&] { FileClose(reader); }, 0},
+      {"empty our file", [&] { FileCreate(writer); }, 1},
+      {"bind the written file anew", [&] { FileBind(writer, "w.tmp"); }, 1},
+      {"delete it", [&] { FileDelete(writer); }, 1},
+      {"create it again and close it",
+       [&] {
+         FileCreate(writer);
+         FileClose(writer);
+       },
+       2},
+      {"delete ours quietly", [&] { EXPECT_TRUE(FileDeleteIfOurs(writer)); }, 1},
+      {"delete nothing quietly", [&] { EXPECT_FALSE(FileDeleteIfOurs(writer)); }, 0},
+      {"leave a user's file alone",
+       [&] {
+         EXPECT_FALSE(FileCreateNew(user));
+         EXPECT_FALSE(FileDeleteIfOurs(user));
+       },
+       0},
+      {"the console",
+       [&] {
+         FileCreate(ConsoleOut);
+         FileWrite(ConsoleOut, 'x');
+         FileClose(ConsoleOut);
+       },
+       0},
+  };
+  RunProgram(dev, [&] {
+    FileBind(writer, "w.tmp");
+    FileBind(reader, "w.tmp");
+    FileBind(user, "mine.txt");
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      const std::size_t before = dev.events.size();
+      step.run();
+      ASSERT_EQ(dev.events.size(), before + static_cast<std::size_t>(step.waits));
+      for (std::size_t i = before; i < dev.events.size(); ++i) {
+        // A few accesses of a disk that took tens of milliseconds for each.
+        EXPECT_EQ(dev.events[i].kind, HeadlessDevices::Event::Kind::Pause);
+        EXPECT_GE(dev.events[i].value, 50000);
+        EXPECT_LE(dev.events[i].value, 250000);
+      }
+    }
+    Terminate(0);
+  });
+  EXPECT_EQ(ReadAll(fs::path(dev.Directory()) / "mine.txt"), "keep");
 }
 
 TEST(TextFile, ARunEndClosesEverythingAndAnAbnormalEndDeletesOnlyOwnFiles) {
