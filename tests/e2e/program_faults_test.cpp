@@ -20,7 +20,6 @@
 namespace quorrand::testing {
 namespace {
 
-
 constexpr int kMenuRow = 3;
 constexpr int kStatusRow = 25;
 constexpr int kPromptRow = 21;
@@ -143,7 +142,8 @@ TEST(ProgramFaults, TwoProgramsSearchingInOneDirectoryBothFinish) {
   VtermTerminal first(options), second(options);
   VtermTerminal* both[] = {&first, &second};
   for (VtermTerminal* term : both) ASSERT_TRUE(ReachMenuWithAFile(*term));
-  for (int round = 0; round < 8; ++round) {
+  // Each round's searches overlap for the whole of their disk work, about two seconds.
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // S in both at once: their searches run side by side on the one work-file name.
     for (VtermTerminal* term : both) term->Send("s");

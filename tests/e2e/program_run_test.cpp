@@ -1,5 +1,6 @@
 // The real program from start to end in a pseudo-terminal, the way a user runs it: the usual
-// session, a search where no file can be made, and an operator break; and what the user's
+// session, a search where no file can be made, one whose work file cannot be read back, and an
+// operator break; and what the user's
 // terminal shows and is left with afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,6 +66,12 @@ TEST(Program, TheUsualSessionEndsWithTheFarewellAndLeavesNothingBehind) {
 
   ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
   term.Send("s");
+  // The disk work keeps the plea up for about two seconds; the bounds leave room for a loaded
+  // machine.
+  const auto plea = TimeShown(term, [&] { return PleaShown(term); });
+  ASSERT_TRUE(plea) << term.Describe();
+  EXPECT_GE(*plea, milliseconds{1200});
+  EXPECT_LE(*plea, milliseconds{6000});
   ASSERT_TRUE(WaitForFound(term));
   for (int col = 33; col < 46; ++col) {
     const TerminalCell cell = term.Cell(kFoundRow, col);
@@ -152,6 +159,39 @@ TEST(Program, ASearchWhereNoFileCanBeMadeEndsOnTheRunTimeErrorReport) {
   EXPECT_TRUE(ScreenHas(term, "Program Terminated by Run-Time Error!")) << term.Describe();
   EXPECT_TRUE(ScreenHas(term, "Error Code    - 5"));
   EXPECT_FALSE(ScreenHas(term, "Hey, thanks"));
+  ExpectModesRestored(term);
+}
+
+TEST(Program, AWorkFileThatCannotBeReadBackIsReportedForASecondAndRemoved) {
+  // Under umask 0444 the work file is made without read permission, and an ordinary user's
+  // reader cannot open it.
+  const PlainUser user = ThePlainUser();
+  ScratchDirectory dir(user.uid, user.gid);
+  LaunchOptions options = QuorrandOptions();
+  options.directory = dir.Path();
+  RunAsPlainUser(options);
+  options.args = {"-c", "umask 0444 && exec \"$0\"", options.program};
+  options.program = "/bin/sh";
+  VtermTerminal term(options);
+  ASSERT_TRUE(ReachMenu(term));
+  ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
+  term.Send("s");
+  // A second on the screen (a loaded machine may show less of it between the frames).
+  const auto report = TimeShown(term, [&] {
+    return ScreenHas(term, "FATAL ERROR") && ScreenHas(term, "QUORRAND.LBR Bad or Missing.");
+  });
+  ASSERT_TRUE(report) << term.Describe();
+  EXPECT_GE(*report, milliseconds{500});
+  ASSERT_TRUE(WaitForFound(term));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+  // The found window's key ends the program as an ordinary end.
+  term.Send("x");
+  const ChildEnd end = term.WaitExit();
+  ASSERT_TRUE(end.ended) << term.Describe();
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_TRUE(ScreenHas(term, "Hey, thanks for using")) << term.Describe();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
   ExpectModesRestored(term);
 }
 

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <termios.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "support/vterm_terminal.h"
@@ -98,6 +100,23 @@ inline ::testing::AssertionResult DismissFound(VtermTerminal& term) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "the found window stays\n" << term.Describe();
+}
+
+// True while the beer window's plea is on the screen.
+inline bool PleaShown(const VtermTerminal& term) {
+  return term.ScreenText().find("Plug for Beerware") != std::string::npos;
+}
+
+// Waits until `shown()` holds and then until it no longer does, and returns how long it held:
+// from the frame that made it hold to the frame that ended it, as the frames arrived. Nothing
+// when either frame did not come in time.
+inline std::optional<milliseconds> TimeShown(VtermTerminal& term,
+                                             const std::function<bool()>& shown) {
+  using Clock = std::chrono::steady_clock;
+  if (!term.WaitFor(shown)) return std::nullopt;
+  const auto from = Clock::now();
+  if (!term.WaitFor([&] { return !shown(); })) return std::nullopt;
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - from);
 }
 
 // Expects the terminal's modes to be back as they were before the program started.

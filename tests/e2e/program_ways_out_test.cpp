@@ -85,6 +85,7 @@ enum class Start {
   kNoFileReport,    // the report of a search in a directory where no file can be made
   kWorkFileReport,  // the report of a search cut short by a file-size limit: the work file
                     // the search created is still on the disk while the report waits
+  kSearching,       // a search while the disk works: the plea is shown, the work file made
 };
 
 struct WayOut {
@@ -211,6 +212,17 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
        .start = Start::kWorkFileReport,
        .hangup = true,
        .killed_by = SIGHUP},
+      // The disk's waits end at once for a break and the ending signals.
+      {.name = "searching: an operator break",
+       .start = Start::kSearching,
+       .signal = SIGINT,
+       .report = "Program Terminated by Operator !",
+       .exit_code = 255,
+       .last_words = "Program Terminated by Operator !"},
+      {.name = "searching: SIGTERM",
+       .start = Start::kSearching,
+       .signal = SIGTERM,
+       .killed_by = SIGTERM},
   };
 
   for (const WayOut& c : cases) {
@@ -230,7 +242,13 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     VtermTerminal term(options);
     ASSERT_TRUE(ReachMenu(term));
     const std::string work_file = dir.Path() + "/" + kWorkFileName;
-    if (c.start != Start::kMenu) {
+    if (c.start == Start::kSearching) {
+      ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
+      term.Send("s");
+      ASSERT_TRUE(term.WaitFor([&] {
+        return PleaShown(term) && std::filesystem::exists(work_file);
+      })) << term.Describe();
+    } else if (c.start != Start::kMenu) {
       ASSERT_TRUE(SearchToTheReport(term));
       EXPECT_EQ(std::filesystem::exists(work_file), c.start == Start::kWorkFileReport);
     }
@@ -251,6 +269,8 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     EXPECT_EQ(end.exit_code, c.exit_code);
     EXPECT_EQ(end.signal, c.killed_by);
     EXPECT_FALSE(std::filesystem::exists(work_file));
+    // The search did not go on to its end.
+    EXPECT_EQ(term.OutputSince(mark).find("I FOUND IT"), std::string::npos);
 
     // A terminal that went away is written nothing, and then its modes cannot be read either.
     if (c.hangup) continue;
