@@ -112,7 +112,11 @@ class ProgramInTerminal : public ::testing::TestWithParam<Profile> {};
 
 TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) {
   const Profile& profile = GetParam();
+  // A directory of its own: the terminals run side by side, and each search churns its own
+  // work file.
+  ScratchDirectory dir;
   LaunchOptions options = QuorrandOptions();
+  options.directory = dir.Path();
   for (const auto& [name, value] : profile.environment) {
     options.environment.emplace_back(name, value);
   }
