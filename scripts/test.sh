@@ -100,7 +100,8 @@ case "$mode" in
       usr/share/doc/quorrand/copyright usr/share/doc/quorrand/changelog.Debian.gz; do
       [ -f "$scratch/root/$file" ] || { echo "the package lacks /$file" >&2; exit 1; }
     done
-    mandoc -Tlint "$scratch/root/usr/share/man/man6/quorrand.6.gz"
+    # A warning or an error about the manual page fails the check (style hints do not).
+    mandoc -Tlint -W warning,stop "$scratch/root/usr/share/man/man6/quorrand.6.gz"
     # The installed program in a pseudo-terminal until its first about page is up. No key is
     # typed (the pipe stays open and empty, where an ended input would reach the program as
     # Ctrl-D), so the page stays until the time-out's SIGTERM ends the program.
