@@ -9,7 +9,9 @@
 
   const ROWS = 25;
   const COLS = 80;
-  const SCALE = 2;  // canvas pixels per VGA dot
+  // Canvas pixels per VGA dot: 2 on an ordinary display, more on a dense one, so that the
+  // screen's 1280 CSS pixels are drawn sharp.
+  const SCALE = Math.max(1, Math.round(2 * (window.devicePixelRatio || 1)));
   const CELL_W = WIDTH * SCALE;
   const CELL_H = HEIGHT * SCALE;
   const FONT = '"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", monospace';
@@ -32,6 +34,8 @@
 
   class Screen {
     constructor(canvas) {
+      canvas.width = COLS * CELL_W;
+      canvas.height = ROWS * CELL_H;
       this.context = canvas.getContext('2d', { alpha: false });
       this.cells = new Uint8Array(ROWS * COLS * 2);
       this.drawn = null;        // the cells as drawn, with the blink phase they were drawn in
@@ -309,7 +313,14 @@
   const screen = new Screen(canvas);
   const keyboard = new Keyboard();
   const speaker = new Speaker();
-  const state = { module: null, running: false, ended: false, exitStatus: null, runs: 0 };
+  const state = {
+    module: null,      // the program's module once loaded
+    running: false,    // a run is in progress
+    ended: false,      // the last run has ended
+    exitStatus: null,  // its exit status (null when it failed)
+    runs: 0,           // runs started since the page loaded
+    broken: false,     // the module failed and cannot run again
+  };
   let cp437 = new Map();  // code point -> code page 437 byte, for typed characters
 
   const cp437Of = (codePoint) => (cp437.has(codePoint) ? cp437.get(codePoint) : -1);
@@ -345,17 +356,25 @@
     if (event.target !== runAgain) canvas.focus();
   });
 
+  // Shows how the run ended: its exit status, or why the program could not go on (it could
+  // not be loaded, or it failed inside), after which only a reload brings it back.
   function showEnd(status, failure) {
     state.running = false;
     state.ended = true;
     state.exitStatus = status;
     speaker.tone(0);
-    statusLine.textContent = failure
-      ? `Quorrand stopped: ${failure}`
-      : `Quorrand has ended with exit status ${status}.`;
+    if (failure) {
+      state.broken = true;
+      statusLine.textContent = `Quorrand stopped: ${failure}`;
+      runAgain.textContent = 'Reload';
+    } else {
+      statusLine.textContent = `Quorrand has ended with exit status ${status}.`;
+    }
     runAgain.hidden = false;
     runAgain.focus();
   }
+
+  const failureText = (error) => String((error && error.message) || error);
 
   function run() {
     keyboard.clear();
@@ -373,11 +392,12 @@
       result = Promise.reject(error);
     }
     Promise.resolve(result).then((status) => showEnd(status, null),
-                                 (error) => showEnd(null, String(error && error.message || error)));
+                                 (error) => showEnd(null, failureText(error)));
   }
 
   runAgain.addEventListener('click', () => {
-    if (!state.running) run();
+    if (state.broken) window.location.reload();
+    else if (!state.running) run();
   });
 
   window.quorrand = {
@@ -392,7 +412,11 @@
     get firstFrameAt() { return screen.firstFrameAt; },
   };
 
-  createQuorrand({ page }).then((module) => {
+  const options = {
+    page,
+    onAbort: (what) => showEnd(null, failureText(what)),
+  };
+  createQuorrand(options).then((module) => {
     const unicode = [];
     cp437 = new Map();
     for (let ch = 0; ch < 256; ++ch) {
@@ -402,5 +426,5 @@
     screen.setUnicode(unicode);
     state.module = module;
     run();
-  }, (error) => showEnd(null, String(error && error.message || error)));
+  }, (error) => showEnd(null, failureText(error)));
 })();

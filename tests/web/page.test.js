@@ -24,6 +24,21 @@ before(async () => {
   page = await browser.newPage();
   await page.setViewport({ width: 1400, height: 1000 });
   page.on('pageerror', (error) => { throw error; });
+  // Every tone the page starts, as Web Audio plays it.
+  await page.evaluateOnNewDocument(() => {
+    window.tones = [];
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...args) {
+      window.tones.push({ type: this.type, hertz: this.frequency.value, stopped: false });
+      const tone = window.tones[window.tones.length - 1];
+      const stop = this.stop;
+      this.stop = function (...stopArgs) {
+        tone.stopped = true;
+        return stop.apply(this, stopArgs);
+      };
+      return start.apply(this, args);
+    };
+  });
   await page.goto(server.url);
 });
 
@@ -75,6 +90,35 @@ async function expectAttr(row, text, attr) {
                    `attributes of "${text}" on row ${row}`);
 }
 
+// The on and off phases of the cell at (row, column) over `milliseconds`, as the canvas draws
+// it: whether any of its pixels has colour `colour`, sampled every 20 ms, with the number of
+// changes between the two.
+function blinking(row, column, colour, milliseconds) {
+  return page.evaluate((r, c, hex, ms) => new Promise((done) => {
+    const ctx = document.getElementById('screen').getContext('2d');
+    const target = [1, 3, 5].map((i) => parseInt(hex.substr(i, 2), 16));
+    const w = ctx.canvas.width / 80;
+    const h = ctx.canvas.height / 25;
+    const seen = new Set();
+    let changes = 0;
+    let last = null;
+    const end = performance.now() + ms;
+    const sample = () => {
+      const { data } = ctx.getImageData((c - 1) * w, (r - 1) * h, w, h);
+      let on = false;
+      for (let i = 0; i < data.length && !on; i += 4) {
+        on = data[i] === target[0] && data[i + 1] === target[1] && data[i + 2] === target[2];
+      }
+      seen.add(on);
+      if (last !== null && on !== last) changes += 1;
+      last = on;
+      if (performance.now() < end) setTimeout(sample, 20);
+      else done({ phases: seen.size, changes });
+    };
+    sample();
+  }), row, column, colour, milliseconds);
+}
+
 // --- Typing.
 
 const press = (key) => page.keyboard.press(key);
@@ -123,6 +167,7 @@ const BLUE = '#0000aa';
 const LIGHT_CYAN = '#55ffff';
 const BROWN = '#aa5500';
 const GREEN = '#00aa00';
+const WHITE = '#ffffff';
 
 // --- The steps.
 
@@ -156,6 +201,9 @@ test('the usual session: about pages, File, the poem, Search, Credits and Quit',
   await press('f');
   await waitForText(8, 'File Name: [        ]');
   await waitForText(9, 'Extension: [   ]');
+  // The cursor blinks as an underline in the colour of the cell's text.
+  const cursorBlink = await blinking(8, (await columnOf(8, 'File Name: [')) + 12, WHITE, 1000);
+  assert.equal(cursorBlink.phases, 2, 'the cursor blinks');
   await type('readme');
   await waitForText(8, 'File Name: [readme  ]');
   const cursor = await page.evaluate(() => window.quorrand.cursor());
@@ -181,6 +229,10 @@ test('the usual session: about pages, File, the poem, Search, Credits and Quit',
   await waitForText(FOUND_ROW, 'I FOUND IT!!!', 33);
   await waitForText(PROMPT_ROW, 'Press Any Key to Continue');
   await expectAttr(FOUND_ROW, 'I FOUND IT!!!', 0xAF);
+  // Bit 7 blinks at about 2 Hz: some 6 changes in 1.4 s.
+  const textBlink = await blinking(FOUND_ROW, 33, WHITE, 1400);
+  assert.ok(textBlink.phases === 2 && textBlink.changes >= 3 && textBlink.changes <= 8,
+            `"I FOUND IT!!!" blinks at about 2 Hz: ${JSON.stringify(textBlink)}`);
   // The found window blinks: between its two phases, green with and without the white text.
   const found = await screenshot();
   assert.ok(share(found, [10, 31, 12, 47], GREEN) > 0.6, 'the found window is green');
@@ -230,9 +282,13 @@ test('run again, and every other key of the README', async () => {
   for (const key of ['F5', 'Tab', 'PageDown', 'F1']) await press(key);
   assert.equal(await page.evaluate(() => window.notReloaded), true, 'the page was not reloaded');
 
-  // Search before a file is chosen.
+  // Search before a file is chosen: the falling two-tone beep, then the notice.
+  const tonesBefore = await page.evaluate(() => window.tones.length);
   await press('S');
   await waitForText(12, 'Please select a file first.');
+  const tones = (await page.evaluate(() => window.tones)).slice(tonesBefore);
+  assert.deepEqual(tones, [{ type: 'square', hertz: 400, stopped: true },
+                           { type: 'square', hertz: 300, stopped: true }], 'the beep');
   await press('x');
   await waitForGone('Please select a file first.');
 
