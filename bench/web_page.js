@@ -1,6 +1,7 @@
 // Measures the web page in headless chromium: how soon the first frame shows after the page
-// starts loading, how much CPU the page takes while the program waits at the menu, and the
-// size of the program's script and module. Prints the numbers; checks none of them.
+// starts loading, how much CPU the page takes while the program waits at the menu, how long a
+// search keeps its plea on the screen, and the size of the program's script and module.
+// Prints the numbers; checks none of them.
 //   node bench/web_page.js      (after scripts/web.sh --build; scripts/web.sh --measure does both)
 'use strict';
 
@@ -49,6 +50,24 @@ async function main() {
     const idle = (await taskMilliseconds(session)) - before;
     const frames = (await page.evaluate(() => window.quorrand.frames)) - framesBefore;
 
+    // A search for a file: the plea's time on the screen, watched every 5 ms.
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => window.quorrand.rows().some((r) => r.includes('Extension:')));
+    await page.keyboard.type('readme\rtxt\r');
+    await page.waitForFunction(() => window.quorrand.rows()[24].includes('README.TXT'));
+    const watch = page.evaluate(() => new Promise((done) => {
+      let shown = null;
+      const look = () => {
+        const plea = window.quorrand.rows().some((r) => r.includes('BEERWARE'));
+        if (plea && shown === null) shown = performance.now();
+        if (!plea && shown !== null) done(performance.now() - shown);
+        else setTimeout(look, 5);
+      };
+      look();
+    }));
+    await page.keyboard.press('s');
+    const plea = await watch;
+
     const size = (name) => fs.statSync(path.join(PAGE_DIR, name)).size;
     const wasm = size('quorrand.wasm');
     const script = size('quorrand.js');
@@ -57,6 +76,7 @@ async function main() {
                 `(${firstFrames.map((t) => t.toFixed(0)).join(', ')} ms over ${LOADS} loads)`);
     console.log(`main-thread CPU at the menu: ${idle.toFixed(1)} ms over ${IDLE_SECONDS} s ` +
                 `(${frames} frames drawn meanwhile)`);
+    console.log(`the plea on the screen during a search: ${(plea / 1000).toFixed(2)} s`);
     console.log(`quorrand.wasm ${kb(wasm)} KB + quorrand.js ${kb(script)} KB = ` +
                 `${kb(wasm + script)} KB before compression`);
   } finally {

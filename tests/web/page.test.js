@@ -226,6 +226,9 @@ test('the usual session: about pages, File, the poem, Search, Credits and Quit',
   await expectMenu('README.TXT');
 
   await press('s');
+  // The search's windows stay up while the work file is churned at a disk's pace.
+  await waitForText(8, 'NOW SEARCHING');
+  await waitForText(14, 'BEERWARE');
   await waitForText(FOUND_ROW, 'I FOUND IT!!!', 33);
   await waitForText(PROMPT_ROW, 'Press Any Key to Continue');
   await expectAttr(FOUND_ROW, 'I FOUND IT!!!', 0xAF);
