@@ -67,35 +67,38 @@ int NearestPaletteIndex(Rgb colour) {
   return best;
 }
 
-std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink) {
+namespace {
+
+// How an attribute looks at a colour depth, part by part: each part has an SGR of its own.
+struct SgrLook {
+  bool bold = false, underline = false, blink = false, reverse = false;
+  std::string fg, bg;  // the colour parameters ("38;5;227"), empty in monochrome
+};
+
+SgrLook LookOf(ScreenAttr attr, ColourDepth depth, bool blink) {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
-  const bool blinking = blink && (attr & 0x80) != 0;
-  std::string out = "\x1b[0";
-  if (depth == ColourDepth::kMonochrome) {
-    // As the monochrome adapter shows attributes: a light background is reverse video, a
-    // bright foreground is high intensity, blue is underline.
-    if (fg & 0x08) out += ";1";
-    if ((fg & 0x07) == 1) out += ";4";
-    if (blinking) out += ";5";
-    if (bg == 7) out += ";7";
-    out += 'm';
-    return out;
-  }
-  if (blinking) out += ";5";
+  SgrLook look;
+  look.blink = blink && (attr & 0x80) != 0;
   switch (depth) {
-    case ColourDepth::kAnsi8:
-      if (fg & 0x08) out += ";1";
-      [[fallthrough]];
-    case ColourDepth::kAnsi16:
-      // ANSI numbers red as 1 and blue as 4: the PC's order is the other way round.
-      {
-        static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        const bool bright = depth == ColourDepth::kAnsi16 && (fg & 0x08) != 0;
-        out += ';' + std::to_string((bright ? 90 : 30) + kAnsi[fg & 7]);
-        out += ';' + std::to_string(40 + kAnsi[bg]);
-      }
+    case ColourDepth::kMonochrome:
+      // As the monochrome adapter shows attributes: a light background is reverse video, a
+      // bright foreground is high intensity, blue is underline.
+      look.bold = (fg & 0x08) != 0;
+      look.underline = (fg & 0x07) == 1;
+      look.reverse = bg == 7;
       break;
+    case ColourDepth::kAnsi8:
+    case ColourDepth::kAnsi16: {
+      // ANSI numbers red as 1 and blue as 4: the PC's order is the other way round.
+      static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+      const bool bright = (fg & 0x08) != 0;
+      look.bold = depth == ColourDepth::kAnsi8 && bright;
+      const bool bright_colour = depth == ColourDepth::kAnsi16 && bright;
+      look.fg = std::to_string((bright_colour ? 90 : 30) + kAnsi[fg & 7]);
+      look.bg = std::to_string(40 + kAnsi[bg]);
+      break;
+    }
     case ColourDepth::kPalette256: {
       // The sixteen colours' entries, worked out once: every cell drawn needs two of them.
       static const std::array<int, 16> kNearest = [] {
@@ -105,19 +108,57 @@ std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink) {
         }
         return nearest;
       }();
-      out += ";38;5;" + std::to_string(kNearest[static_cast<std::size_t>(fg & 15)]);
-      out += ";48;5;" + std::to_string(kNearest[static_cast<std::size_t>(bg & 15)]);
+      look.fg = "38;5;" + std::to_string(kNearest[static_cast<std::size_t>(fg)]);
+      look.bg = "48;5;" + std::to_string(kNearest[static_cast<std::size_t>(bg)]);
       break;
     }
     case ColourDepth::kTrueColour:
-      AppendRgb(out, ";38;2;", VgaColour(fg));
-      AppendRgb(out, ";48;2;", VgaColour(bg));
-      break;
-    case ColourDepth::kMonochrome:
+      AppendRgb(look.fg, "38;2;", VgaColour(fg));
+      AppendRgb(look.bg, "48;2;", VgaColour(bg));
       break;
   }
-  out += 'm';
-  return out;
+  return look;
+}
+
+std::string FullSgr(const SgrLook& look, ColourDepth depth) {
+  std::string out = "\x1b[0";
+  if (depth == ColourDepth::kMonochrome) {
+    if (look.bold) out += ";1";
+    if (look.underline) out += ";4";
+    if (look.blink) out += ";5";
+    if (look.reverse) out += ";7";
+  } else {
+    if (look.blink) out += ";5";
+    if (look.bold) out += ";1";
+    out += ';' + look.fg + ';' + look.bg;
+  }
+  return out + 'm';
+}
+
+}  // namespace
+
+std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink) {
+  return FullSgr(LookOf(attr, depth, blink), depth);
+}
+
+std::string AttrSgrChange(ScreenAttr from, ScreenAttr to, ColourDepth depth, bool blink) {
+  const SgrLook was = LookOf(from, depth, blink), next = LookOf(to, depth, blink);
+  std::string parts;
+  const auto part = [&parts](bool changed, const std::string& sgr) {
+    if (!changed) return;
+    if (!parts.empty()) parts += ';';
+    parts += sgr;
+  };
+  part(was.bold != next.bold, next.bold ? "1" : "22");
+  part(was.underline != next.underline, next.underline ? "4" : "24");
+  part(was.blink != next.blink, next.blink ? "5" : "25");
+  part(was.reverse != next.reverse, next.reverse ? "7" : "27");
+  part(was.fg != next.fg, next.fg);
+  part(was.bg != next.bg, next.bg);
+  if (parts.empty()) return parts;
+  std::string change = "\x1b[" + parts + 'm';
+  std::string full = FullSgr(next, depth);
+  return full.size() < change.size() ? full : change;
 }
 
 }  // namespace quorrand

@@ -35,4 +35,9 @@ int NearestPaletteIndex(Rgb colour);
 // drawn (the caller blinks those cells itself).
 std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink);
 
+// The SGR sequence that turns a terminal drawing `from` into one drawing `to`: only the parts
+// that differ (a colour, bold, blink...), or the whole of AttrSgr where that is shorter. Empty
+// when the two look alike at `depth`.
+std::string AttrSgrChange(ScreenAttr from, ScreenAttr to, ColourDepth depth, bool blink);
+
 }  // namespace quorrand

@@ -101,6 +101,8 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts) {
   profile.depth = ChooseColourDepth(facts);
   profile.blink = BlinksText(facts);
   profile.cursor_shapes = TakesCursorShapes(facts);
+  // Only the form of rep that the renderer writes itself: the character, then CSI count-1 b.
+  profile.repeat = facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   // Line drawing needs both the map and the switches in and out of it.
   const std::string acsc = facts.String("acsc");
   const std::string smacs = facts.String("smacs");

@@ -9,26 +9,71 @@ namespace {
 constexpr const char* kBeginSync = "\x1b[?2026h";
 constexpr const char* kEndSync = "\x1b[?2026l";
 
+// The cursor position sequence, with the column left out where it is the first.
 std::string MoveSequence(int row, int col) {
+  if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + 'H';
   return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
 }
 
+// The number of decimal digits of `n` (n >= 0).
+std::size_t Digits(int n) {
+  std::size_t digits = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
 // Writes cells at the terminal's cursor, sending position, colours and character-set switches
-// only when they differ from what the terminal already has.
+// only when they differ from what the terminal already has, each in its shortest form.
 class CellWriter {
  public:
-  CellWriter(std::string& out, const TerminalProfile& profile) : out_(out), profile_(profile) {}
+  CellWriter(std::string& out, const TerminalProfile& profile, int attr = -1)
+      : out_(out), profile_(profile), attr_(attr) {}
 
-  void MoveTo(int row, int col) {
-    if (row == row_ && col == col_) return;
-    out_ += MoveSequence(row, col);
+  // The cursor is at (row, col), as after a clear that homes it.
+  void Know(int row, int col) {
     row_ = row;
     col_ = col;
   }
 
+  void MoveTo(int row, int col) {
+    if (row == row_ && col == col_) return;
+    if (row == row_ && col_ != 0 && col > col_) {
+      // Forward on the same row.
+      const int gap = col - col_;
+      out_ += gap == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(gap) + 'C';
+    } else if (row_ != 0 && col_ != 0 && row == row_ + 1 && col == 1) {
+      // To the start of the next row. (A cursor past the last column may have wrapped on a
+      // terminal whose margins stay on: it is placed instead.)
+      out_ += "\r\n";
+    } else {
+      out_ += MoveSequence(row, col);
+    }
+    row_ = row;
+    col_ = col;
+  }
+
+  // The bytes MoveTo would send to reach column `col` further along the row: 0 when the
+  // cursor is not on that row before `col`.
+  std::size_t ForwardCost(int row, int col) const {
+    if (row != row_ || col_ == 0 || col <= col_) return 0;
+    return col - col_ == 1 ? 3 : 3 + Digits(col - col_);
+  }
+
+  // True when `cell` can be written at the cursor with nothing but its glyph.
+  bool Plain(Cell cell) const {
+    return cell.attr == attr_ && profile_.glyphs.line_drawing[cell.ch] == line_drawing_;
+  }
+  const std::string& Glyph(Cell cell) const { return profile_.glyphs.text[cell.ch]; }
+  int Column() const { return col_; }
+
   void Put(Cell cell) {
     if (cell.attr != attr_) {
-      out_ += AttrSgr(cell.attr, profile_.depth, profile_.blink);
+      out_ += attr_ < 0 ? AttrSgr(cell.attr, profile_.depth, profile_.blink)
+                        : AttrSgrChange(static_cast<ScreenAttr>(attr_), cell.attr, profile_.depth,
+                                        profile_.blink);
       attr_ = cell.attr;
     }
     const bool line_drawing = profile_.glyphs.line_drawing[cell.ch];
@@ -37,9 +82,19 @@ class CellWriter {
       line_drawing_ = line_drawing;
     }
     out_ += profile_.glyphs.text[cell.ch];
-    // Past the last column the terminal's cursor waits to wrap or sits beyond the grid, so its
-    // position is no longer trusted.
-    if (col_ != 0 && ++col_ > kScreenCols) col_ = 0;
+    Advance(1);
+  }
+
+  // After Put(cell): `count` more of it by the terminal's repeat, where that is shorter than
+  // the glyphs themselves. False (nothing sent) otherwise.
+  bool Repeat(Cell cell, int count) {
+    // The line-drawing set is left out: what a terminal repeats there is its own affair.
+    if (!profile_.repeat || count < 1 || profile_.glyphs.line_drawing[cell.ch]) return false;
+    const std::size_t sequence = 3 + Digits(count);
+    if (sequence >= Glyph(cell).size() * static_cast<std::size_t>(count)) return false;
+    out_ += "\x1b[" + std::to_string(count) + 'b';
+    Advance(count);
+    return true;
   }
 
   // Leaves the line-drawing set, so that whatever comes next is plain text.
@@ -50,8 +105,15 @@ class CellWriter {
 
   // Forgets the colours, as after an SGR reset that someone else sent.
   void ForgetAttr() { attr_ = -1; }
+  int Attr() const { return attr_; }
 
  private:
+  void Advance(int count) {
+    // Past the last column the terminal's cursor waits to wrap or sits beyond the grid, so its
+    // position is no longer trusted.
+    if (col_ != 0 && (col_ += count) > kScreenCols) col_ = 0;
+  }
+
   std::string& out_;
   const TerminalProfile& profile_;
   int row_ = 0, col_ = 0;      // the terminal's cursor, 0 when unknown
@@ -106,16 +168,46 @@ int CursorStyle(std::uint16_t shape) {
 
 std::string RenderFrame(TerminalScreen& screen, const Frame& next, const TerminalProfile& profile) {
   std::string out;
-  CellWriter writer(out, profile);
+  CellWriter writer(out, profile, screen.known ? screen.attr : -1);
   if (!screen.known) {
     out += "\x1b[0m" + profile.clear_screen;
     writer.ForgetAttr();
+    writer.Know(1, 1);
   }
-  for (int index = 0; index < kScreenCells; ++index) {
+  const auto changed = [&](int index) {
     const auto i = static_cast<std::size_t>(index);
-    if (screen.known && screen.frame.cells[i] == next.cells[i]) continue;
-    writer.MoveTo(index / kScreenCols + 1, index % kScreenCols + 1);
-    writer.Put(next.cells[i]);
+    return !screen.known || !(screen.frame.cells[i] == next.cells[i]);
+  };
+  for (int index = 0; index < kScreenCells; ++index) {
+    if (!changed(index)) continue;
+    const int row = index / kScreenCols + 1;
+    const int col = index % kScreenCols + 1;
+    // A short run of unchanged cells is written again where that is shorter than moving past.
+    if (const std::size_t move = writer.ForwardCost(row, col); move > 0) {
+      std::size_t bytes = 0;
+      const int from = index - (col - writer.Column());
+      for (int gap = from; gap < index && bytes < move; ++gap) {
+        const Cell cell = next.cells[static_cast<std::size_t>(gap)];
+        bytes = writer.Plain(cell) ? bytes + writer.Glyph(cell).size() : move;
+      }
+      if (bytes < move) {
+        for (int gap = from; gap < index; ++gap)
+          writer.Put(next.cells[static_cast<std::size_t>(gap)]);
+      }
+    }
+    writer.MoveTo(row, col);
+    const Cell cell = next.cells[static_cast<std::size_t>(index)];
+    writer.Put(cell);
+    // The same cell again further along the row, each one changed: one repeat for them all.
+    int run = 0;
+    while (col + run < kScreenCols && changed(index + 1 + run) &&
+           next.cells[static_cast<std::size_t>(index + 1 + run)] == cell) {
+      ++run;
+    }
+    // A repeat that leaves the cursor on the last column makes some emulators take it for
+    // one past the margin: such a run stops a cell short.
+    if (col + run == kScreenCols - 1) --run;
+    if (writer.Repeat(cell, run)) index += run;
   }
   writer.End();
   const bool drew = !out.empty();
@@ -129,8 +221,10 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
       out += "\x1b[" + std::to_string(style) + " q";
       screen.cursor_style = style;
     }
-    if (drew || !screen.known || !screen.cursor_shown || row != screen.frame.cursor_row ||
-        col != screen.frame.cursor_col) {
+    if (drew) {
+      writer.MoveTo(row, col);
+    } else if (!screen.known || !screen.cursor_shown || row != screen.frame.cursor_row ||
+               col != screen.frame.cursor_col) {
       out += MoveSequence(row, col);
     }
   }
@@ -143,6 +237,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
   screen.frame.cursor_row = row;
   screen.frame.cursor_col = col;
   screen.cursor_shown = shown;
+  screen.attr = writer.Attr();
   if (out.empty()) return out;
   return kBeginSync + out + kEndSync;
 }

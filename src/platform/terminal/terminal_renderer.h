@@ -28,6 +28,7 @@ struct TerminalScreen {
   Frame frame;                // the last frame sent, when known
   bool cursor_shown = false;  // the cursor is visible
   int cursor_style = -1;      // the DECSCUSR style last sent, -1 for none
+  int attr = -1;  // the attribute whose SGR is in force, -1 unknown (each frame starts from it)
 };
 
 // The frame of `video`; with `blink_hidden`, blinking cells show as blanks (the off phase of

@@ -68,5 +68,35 @@ TEST(TerminalColours, SgrPerDepth) {
   }
 }
 
+TEST(TerminalColours, SgrChangesOnlyWhatDiffers) {
+  struct Case {
+    ScreenAttr from, to;
+    ColourDepth depth;
+    bool blink;
+    const char* sgr;
+  };
+  const Case cases[] = {
+      {0x1E, 0x1E, ColourDepth::kPalette256, true, ""},
+      {0x1E, 0x1F, ColourDepth::kPalette256, true, "\x1b[38;5;231m"},  // the foreground alone
+      {0x1E, 0x3E, ColourDepth::kPalette256, true, "\x1b[48;5;37m"},   // the background alone
+      {0x1E, 0x70, ColourDepth::kPalette256, true, "\x1b[38;5;16;48;5;248m"},
+      {0x1E, 0x9E, ColourDepth::kAnsi16, true, "\x1b[5m"},  // blink on, and off again
+      {0x9E, 0x1E, ColourDepth::kAnsi16, true, "\x1b[25m"},
+      {0x07, 0x87, ColourDepth::kAnsi16, false, ""},       // blink not drawn: they look alike
+      {0x07, 0x0F, ColourDepth::kAnsi8, true, "\x1b[1m"},  // bright as bold, and back
+      {0x0F, 0x07, ColourDepth::kAnsi8, true, "\x1b[22m"},
+      {0x07, 0x70, ColourDepth::kMonochrome, true, "\x1b[7m"},
+      {0x09, 0x0F, ColourDepth::kMonochrome, true, "\x1b[24m"},
+      {0x12, 0x14, ColourDepth::kMonochrome, true, ""},  // colours alike in monochrome
+      // Where starting from a reset is shorter, the whole sequence.
+      {0x01, 0x07, ColourDepth::kMonochrome, true, "\x1b[0m"},
+      {0x89, 0x70, ColourDepth::kMonochrome, true, "\x1b[0;7m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AttrSgrChange(c.from, c.to, c.depth, c.blink), c.sgr)
+        << std::hex << int(c.from) << " to " << int(c.to) << " depth " << int(c.depth);
+  }
+}
+
 }  // namespace
 }  // namespace quorrand

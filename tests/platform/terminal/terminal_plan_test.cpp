@@ -40,6 +40,7 @@ const Strings kXtermStrings = {
     {"bel", "\a"},
     {"Ss", "\x1b[%p1%d q"},
     {"Se", "\x1b[2 q"},
+    {"rep", "%p1%c\x1b[%p2%{1}%-%db"},
     {"khome", "\x1bOH"},
     {"kend", "\x1bOF"},
 };
@@ -99,6 +100,7 @@ const Strings kKittyStrings = {
     {"clear", "\x1b[H\x1b[2J"},
     {"Ss", "\x1b[%p1%d q"},
     {"Se", "\x1b[2 q"},
+    {"rep", "%p1%c\x1b[%p2%{1}%-%db"},
     {"khome", "\x1bOH"},
 };
 
@@ -243,6 +245,29 @@ TEST(TerminalPlan, EachKindOfTerminal) {
               plan.keys.end());
     EXPECT_EQ(EscapedBytes(plan.setup), EscapedBytes(c.setup));
     EXPECT_EQ(EscapedBytes(plan.restore), EscapedBytes(c.restore));
+  }
+}
+
+TEST(TerminalPlan, RepeatsCharactersOnlyWhereTerminfoHasRep) {
+  struct Case {
+    const char* kind;
+    TerminalFacts facts;
+    bool repeat;
+  };
+  const Case cases[] = {
+      {"xterm-256color", Facts("xterm-256color", 256, kXtermStrings), true},
+      {"kitty", Facts("xterm-kitty", 256, kKittyStrings), true},
+      {"linux", Facts("linux", 8, kLinuxStrings), false},
+      {"tmux", Facts("tmux-256color", 256, kTmuxStrings), false},
+      {"screen", Facts("screen", 8, kTmuxStrings), false},
+      // A repeat the renderer does not write itself is not used.
+      {"another form of rep",
+       With(Facts("xterm-256color", 256, kXtermStrings),
+            [](TerminalFacts& f) { f.strings["rep"] = "%p1%c\x1b[%p2%db"; }),
+       false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeTerminalPlan(c.facts).profile.repeat, c.repeat) << c.kind;
   }
 }
 

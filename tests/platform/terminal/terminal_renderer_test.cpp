@@ -1,11 +1,18 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
+#include <random>
 #include <string>
+#include <vector>
+
+#include "support/escaped_bytes.h"
 
 namespace quorrand {
 namespace {
+
+using testing::EscapedBytes;
 
 const std::string kSyncOn = "\x1b[?2026h";
 const std::string kSyncOff = "\x1b[?2026l";
@@ -46,7 +53,7 @@ TEST(TerminalRenderer, FirstFrameClearsAndDrawsEveryCell) {
   ASSERT_EQ(out.substr(0, kSyncOn.size()), kSyncOn);
   EXPECT_EQ(out.substr(out.size() - kSyncOff.size()), kSyncOff);
   EXPECT_NE(out.find(profile.clear_screen), std::string::npos);
-  EXPECT_NE(out.find("\x1b[0;97;44mZ"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[97;44mZ"), std::string::npos);  // only the colours that change
   EXPECT_EQ(std::count(out.begin(), out.end(), ' '), kScreenCells - 1);
   EXPECT_TRUE(screen.known);
 }
@@ -59,14 +66,118 @@ TEST(TerminalRenderer, ChangedCellsOnlyAndNothingWhenUnchanged) {
   EXPECT_EQ(RenderFrame(screen, frame, profile), "");
 
   At(frame, 5, 10) = Cell{'X', 0x4E};
-  EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[5;10H\x1b[0;93;41mX" + kSyncOff);
+  EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[5;10H\x1b[93;41mX" + kSyncOff);
 
   // Adjacent changes share one move; a change elsewhere takes its own.
   At(frame, 7, 1) = Cell{'a', 0x07};
   At(frame, 7, 2) = Cell{'b', 0x07};
   At(frame, 9, 80) = Cell{'c', 0x70};
   EXPECT_EQ(RenderFrame(screen, frame, profile),
-            kSyncOn + "\x1b[7;1H\x1b[0;37;40mab\x1b[9;80H\x1b[0;30;47mc" + kSyncOff);
+            kSyncOn + "\x1b[7H\x1b[37;40mab\x1b[9;80H\x1b[30;47mc" + kSyncOff);
+}
+
+TEST(TerminalRenderer, RepeatsRunsAndTakesTheShortestMoves) {
+  TerminalProfile profile = Profile();
+  profile.repeat = true;
+  Frame frame = BlankFrame();
+  frame.cursor_shape = 0x2000;
+  TerminalScreen screen = Showing(frame, profile);
+  for (int col = 1; col <= 10; ++col) At(frame, 2, col) = Cell{0xCD, 0x07};  // ══════════
+  for (int col = 20; col <= 25; ++col) At(frame, 2, col) = Cell{'x', 0x07};
+  At(frame, 2, 28) = Cell{'y', 0x07};  // two unchanged blanks before it: written again
+  At(frame, 2, 40) = Cell{'z', 0x07};  // far along the row: moved forward
+  At(frame, 3, 1) = Cell{'a', 0x07};   // the next row's start
+  At(frame, 3, 2) = Cell{'a', 0x07};   // too short a run to repeat
+  EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn +
+                                                     "\x1b[2H\u2550\x1b[9b"
+                                                     "\x1b[9Cx\x1b[5b"
+                                                     "  y\x1b[11Cz"
+                                                     "\r\naa" +
+                                                     kSyncOff);
+  // Without rep the glyphs go out one by one, the moves the same.
+  profile.repeat = false;
+  Frame blank = BlankFrame();
+  blank.cursor_shape = 0x2000;
+  TerminalScreen plain = Showing(blank, profile);
+  const std::string out = RenderFrame(plain, frame, profile);
+  EXPECT_EQ(out.find("b"), std::string::npos) << out;
+  EXPECT_NE(out.find("xxxxxx  y"), std::string::npos) << out;
+}
+
+// A terminal emulator that knows rep, fed what the renderer sends.
+class Emulator {
+ public:
+  Emulator() : vt_(vterm_new(kScreenRows, kScreenCols)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // Each row's characters and colours, cell after cell.
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int row = 0; row < kScreenRows; ++row) {
+      std::string cells;
+      for (int col = 0; col < kScreenCols; ++col) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+        cells += std::to_string(cell.chars[0]) + '/' + std::to_string(cell.fg.indexed.idx) + '/' +
+                 std::to_string(cell.bg.indexed.idx) + (cell.attrs.blink ? "b " : " ");
+      }
+      rows.push_back(cells);
+    }
+    return rows;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+// Frames with the runs of a real screen (backdrop, frames, blanks) and random changes between
+// them look the same on a terminal with and without the repeat.
+TEST(TerminalRenderer, RepeatedRunsShowAsTheCellsThemselves) {
+  TerminalProfile with_rep = Profile(ColourDepth::kPalette256);
+  with_rep.repeat = true;
+  const TerminalProfile without_rep = Profile(ColourDepth::kPalette256);
+  std::mt19937 random(12);
+  const std::uint8_t glyphs[] = {' ', 0xB0, 0xCD, 0xBA, 'A', 'b', 0xC4, 0xDB};
+  const ScreenAttr attrs[] = {0x07, 0x1F, 0x3B, 0x70, 0x8E};
+  Frame frame = BlankFrame();
+  TerminalScreen screen_rep, screen_plain;
+  Emulator rep, plain;
+  std::size_t total_rep = 0, total_plain = 0;
+  for (int round = 0; round < 40; ++round) {
+    // Runs of one cell at random places, of random lengths.
+    for (int run = 0; run < 30; ++run) {
+      const Cell cell{glyphs[random() % sizeof glyphs], attrs[random() % std::size(attrs)]};
+      const int start = static_cast<int>(random() % kScreenCells);
+      const int length = static_cast<int>(random() % 100);
+      for (int i = start; i < std::min(start + length, kScreenCells); ++i) {
+        frame.cells[static_cast<std::size_t>(i)] = cell;
+      }
+    }
+    frame.cursor_row = static_cast<int>(random() % kScreenRows) + 1;
+    frame.cursor_col = static_cast<int>(random() % kScreenCols) + 1;
+    const std::string bytes_rep = RenderFrame(screen_rep, frame, with_rep);
+    const std::string bytes_plain = RenderFrame(screen_plain, frame, without_rep);
+    rep.Feed(bytes_rep);
+    plain.Feed(bytes_plain);
+    const std::vector<std::string> rows_rep = rep.Rows(), rows_plain = plain.Rows();
+    for (int row = 0; row < kScreenRows; ++row) {
+      ASSERT_EQ(rows_rep[static_cast<std::size_t>(row)], rows_plain[static_cast<std::size_t>(row)])
+          << "round " << round << " row " << row + 1 << "\n"
+          << EscapedBytes(bytes_rep);
+    }
+    total_rep += bytes_rep.size();
+    total_plain += bytes_plain.size();
+  }
+  EXPECT_LT(total_rep, total_plain);
 }
 
 TEST(TerminalRenderer, CursorPositionVisibilityAndShape) {
@@ -133,7 +244,8 @@ TEST(TerminalRenderer, GlyphsPerEncoding) {
     blank.cursor_shape = frame.cursor_shape;
     TerminalScreen screen = Showing(blank, profile);
     const std::string out = RenderFrame(screen, frame, profile);
-    const std::string expected = kSyncOn + "\x1b[1;1H\x1b[0;37;40m" + c.text + kSyncOff;
+    // The colours of the blank screen are still in force.
+    const std::string expected = kSyncOn + "\x1b[H" + c.text + kSyncOff;
     EXPECT_EQ(out, expected) << "encoding " << int(c.encoding) << " line drawing "
                              << c.line_drawing;
   }
@@ -184,7 +296,7 @@ TEST(TerminalRenderer, SizeNoticeIsCentredAndForcesARepaint) {
             std::string::npos);
   // Tiny terminals get what fits.
   TerminalScreen tiny;
-  EXPECT_NE(RenderSizeNotice(tiny, 8, 3, profile).find("\x1b[1;1HQuorrand"), std::string::npos);
+  EXPECT_NE(RenderSizeNotice(tiny, 8, 3, profile).find("\x1b[HQuorrand"), std::string::npos);
 }
 
 TEST(TerminalRenderer, LastWordsInTheirColoursWithoutTrailingBlanksOnBlack) {
@@ -198,7 +310,7 @@ TEST(TerminalRenderer, LastWordsInTheirColoursWithoutTrailingBlanksOnBlack) {
   At(frame, 3, 5) = Cell{' ', 0x10};  // a blank on blue is kept
   EXPECT_EQ(RenderLastWords(frame, 2, 3, profile),
             "\x1b[0;93;40mBye\x1b[0m\r\n"
-            "\x1b[0;96;40m9\x1b[0;37;40m   \x1b[0;30;44m \x1b[0m\r\n");
+            "\x1b[0;96;40m9\x1b[37m   \x1b[30;44m \x1b[0m\r\n");
   EXPECT_EQ(RenderLastWords(frame, 0, 0, profile), "");
   // An empty row still ends its line.
   EXPECT_EQ(RenderLastWords(frame, 4, 4, profile), "\x1b[0m\r\n");
