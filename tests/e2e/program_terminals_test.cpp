@@ -3,6 +3,7 @@
 // terminals send them, the Esc key's timing, and a terminal that is too small.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -25,7 +26,9 @@ enum class Palette {
   kTrueColour,  // the VGA colours as 24-bit RGB
   k256,         // the nearest entries of the 256-colour cube and grey ramp
   kAnsi8,       // the eight ANSI colours, bright foregrounds as bold
-  kNone,        // no colour: reverse for a light background, bold for a bright foreground
+  // No colour: reverse for a light background (light grey, or cyan: the menu bar's
+  // selection), bold for a bright foreground, faint for a shadow.
+  kNone,
 };
 
 // The VGA text colours, and the entries of xterm's 256-colour palette nearest to them.
@@ -45,7 +48,7 @@ void ExpectAttr(const TerminalCell& cell, int attr, Palette palette) {
   if (palette == Palette::kNone) {
     EXPECT_TRUE(cell.fg_default && cell.bg_default) << std::hex << cell.fg << " " << cell.bg;
     EXPECT_EQ(cell.bold, bright);
-    EXPECT_EQ(cell.reverse, bg == 7);
+    EXPECT_EQ(cell.reverse, bg == 7 || bg == 3);
     EXPECT_EQ(cell.underline, (fg & 0x07) == 1);
     return;
   }
@@ -94,6 +97,31 @@ struct Profile {
 
 void PrintTo(const Profile& profile, std::ostream* out) {
   *out << profile.name;
+}
+
+// True when an SGR sequence in `bytes` sets attribute `attribute` (2 faint, 5 blink); the
+// parts of an extended colour (38;5;n, 48;2;r;g;b) are not attributes.
+bool SetsSgrAttribute(const std::string& bytes, int attribute) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::vector<int> params;
+    std::size_t from = at + 2;
+    while (from <= end) {
+      const std::size_t next = std::min(bytes.find(';', from), end);
+      params.push_back(next > from ? std::stoi(bytes.substr(from, next - from)) : 0);
+      from = next + 1;
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (params[i] == 38 || params[i] == 48) {
+        i += i + 1 < params.size() && params[i + 1] == 2 ? 4 : 2;
+      } else if (params[i] == attribute) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // The number of cursor-shape sequences (CSI n SP q) in `bytes`.
@@ -156,6 +184,14 @@ TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) 
     ExpectAttr(cell, sample.attr, profile.palette);
   }
   EXPECT_EQ(term.Cell(kMenuRow, 76).glyph, shade);  // the shadow keeps the backdrop's glyph
+  if (profile.palette == Palette::kNone) {
+    // Without colours the selection stands out from the other items, and a shadow from the
+    // backdrop: the backdrop is bold, the shadow faint (which the emulator does not keep, so
+    // it is looked for in the bytes).
+    EXPECT_TRUE(term.Cell(kMenuRow, 9).reverse && !term.Cell(kMenuRow, 19).reverse);
+    EXPECT_TRUE(term.Cell(1, 1).bold && !term.Cell(kMenuRow, 76).bold);
+    EXPECT_TRUE(SetsSgrAttribute(term.Output(), 2));
+  }
 
   // The form shows the cursor, as an underline where the terminal takes shapes.
   term.Send("f");
@@ -229,6 +265,45 @@ INSTANTIATE_TEST_SUITE_P(
         Profile{"no_color", {{"NO_COLOR", "1"}}, Palette::kNone, true, "\x1b[2 q"},
         Profile{"c_locale", {{"LANG", "C"}}, Palette::k256, false, "\x1b[2 q"}),
     [](const ::testing::TestParamInfo<Profile>& run) { return std::string(run.param.name); });
+
+TEST(ProgramInTerminal, FoundBlinksWhereTheTerminalDoesNotItselfByTheProgram) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool terminal_blinks;  // false: the program blinks the text by drawing it and blanks in turn
+  };
+  const Case cases[] = {
+      {"xterm", {}, true},
+      {"rxvt-unicode", {{"TERM", "rxvt-unicode"}}, false},
+      {"rxvt-unicode-256color", {{"TERM", "rxvt-unicode-256color"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaunchOptions options = QuorrandOptions();
+    for (const auto& [name, value] : c.environment) options.Set(name, value);
+    VtermTerminal term(options);
+    ASSERT_TRUE(ReachMenu(term));
+    ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
+    term.Send("s");
+    ASSERT_TRUE(WaitForFound(term));
+    if (c.terminal_blinks) {
+      EXPECT_TRUE(term.Cell(kFoundRow, 33).blink);
+    } else {
+      // Gone and back, and never handed to the terminal as SGR 5, which the rxvt family shows
+      // as a bright background.
+      EXPECT_TRUE(term.WaitFor([&] {
+        return term.TextAt(kFoundRow, 33, 13) == std::string(13, ' ');
+      })) << term.Describe();
+      EXPECT_TRUE(term.WaitFor([&] { return term.TextAt(kFoundRow, 33, 13) == "I FOUND IT!!!"; }))
+          << term.Describe();
+      EXPECT_FALSE(term.Cell(kFoundRow, 33).blink);
+      EXPECT_FALSE(SetsSgrAttribute(term.Output(), 5));
+    }
+    ASSERT_TRUE(DismissFound(term));
+    term.Send("q");
+    EXPECT_EQ(term.WaitExit().exit_code, 0);
+  }
+}
 
 TEST(ProgramKeys, AltKeysInBothFormsOpenThePoemAndTheSecretWindow) {
   struct Case {

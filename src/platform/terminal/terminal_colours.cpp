@@ -72,6 +72,7 @@ namespace {
 // How an attribute looks at a colour depth, part by part: each part has an SGR of its own.
 struct SgrLook {
   bool bold = false, underline = false, blink = false, reverse = false;
+  bool faint = false;  // only in monochrome, never with bold
   std::string fg, bg;  // the colour parameters ("38;5;227"), empty in monochrome
 };
 
@@ -82,11 +83,15 @@ SgrLook LookOf(ScreenAttr attr, ColourDepth depth, bool blink) {
   look.blink = blink && (attr & 0x80) != 0;
   switch (depth) {
     case ColourDepth::kMonochrome:
-      // As the monochrome adapter shows attributes: a light background is reverse video, a
-      // bright foreground is high intensity, blue is underline.
+      // As the monochrome adapter shows attributes: a bright foreground is high intensity,
+      // blue is underline, a light background is reverse video. Light grey and cyan count as
+      // light: cyan marks the menu bar's selection. A black background behind a foreground
+      // that is not bright is faint: that is a shadow, which would otherwise look like the
+      // backdrop.
       look.bold = (fg & 0x08) != 0;
+      look.faint = !look.bold && bg == 0;
       look.underline = (fg & 0x07) == 1;
-      look.reverse = bg == 7;
+      look.reverse = bg == 7 || bg == 3;
       break;
     case ColourDepth::kAnsi8:
     case ColourDepth::kAnsi16: {
@@ -124,6 +129,7 @@ std::string FullSgr(const SgrLook& look, ColourDepth depth) {
   std::string out = "\x1b[0";
   if (depth == ColourDepth::kMonochrome) {
     if (look.bold) out += ";1";
+    if (look.faint) out += ";2";
     if (look.underline) out += ";4";
     if (look.blink) out += ";5";
     if (look.reverse) out += ";7";
@@ -149,7 +155,13 @@ std::string AttrSgrChange(ScreenAttr from, ScreenAttr to, ColourDepth depth, boo
     if (!parts.empty()) parts += ';';
     parts += sgr;
   };
-  part(was.bold != next.bold, next.bold ? "1" : "22");
+  // SGR 22 ends both bold and faint.
+  if (was.bold != next.bold || was.faint != next.faint) {
+    const bool either = was.bold || was.faint;
+    part(either, "22");
+    part(next.bold, "1");
+    part(next.faint, "2");
+  }
   part(was.underline != next.underline, next.underline ? "4" : "24");
   part(was.blink != next.blink, next.blink ? "5" : "25");
   part(was.reverse != next.reverse, next.reverse ? "7" : "27");

@@ -11,7 +11,7 @@ namespace quorrand {
 
 // How many colours a terminal can show, from none to 24-bit.
 enum class ColourDepth {
-  kMonochrome,  // no colour: bold, underline, reverse and blink only
+  kMonochrome,  // no colour: bold, faint, underline, reverse and blink only
   kAnsi8,       // eight colours; bright foregrounds shown bold
   kAnsi16,      // sixteen colours; bright foregrounds as SGR 90-97
   kPalette256,  // the xterm 256-colour palette, entries 16..255

@@ -81,8 +81,9 @@ ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
 bool BlinksText(const TerminalFacts& facts) {
   if (facts.kitty || facts.vte || facts.konsole) return false;
   const std::string_view term = facts.term;
+  // The rxvt family takes SGR 5 as a bright background where the cell has a colour.
   return !(Contains(term, "kitty") || StartsWith(term, "vte") || StartsWith(term, "gnome") ||
-           StartsWith(term, "konsole"));
+           StartsWith(term, "konsole") || StartsWith(term, "rxvt"));
 }
 
 bool TakesCursorShapes(const TerminalFacts& facts) {

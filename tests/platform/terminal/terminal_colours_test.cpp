@@ -53,12 +53,18 @@ TEST(TerminalColours, SgrPerDepth) {
       {0xB4, ColourDepth::kAnsi16, true, "\x1b[0;5;31;46m"},
       {0xB4, ColourDepth::kAnsi16, false, "\x1b[0;31;46m"},
       {0xCE, ColourDepth::kTrueColour, true, "\x1b[0;5;38;2;255;255;85;48;2;170;0;0m"},
-      // Monochrome: light background -> reverse, bright -> bold, blue -> underline, blink.
-      {0x07, ColourDepth::kMonochrome, true, "\x1b[0m"},
+      // Monochrome: light background -> reverse, bright -> bold, blue -> underline, blink,
+      // black behind a foreground that is not bright (a shadow) -> faint.
+      {0x07, ColourDepth::kMonochrome, true, "\x1b[0;2m"},
+      {0x0E, ColourDepth::kMonochrome, true, "\x1b[0;1m"},  // bright on black: not faint
+      {0x17, ColourDepth::kMonochrome, true, "\x1b[0m"},
       {0x70, ColourDepth::kMonochrome, true, "\x1b[0;7m"},
+      {0x37, ColourDepth::kMonochrome, true, "\x1b[0;7m"},  // the menu bar's selection
+      {0x3F, ColourDepth::kMonochrome, true, "\x1b[0;1;7m"},
+      {0x2F, ColourDepth::kMonochrome, true, "\x1b[0;1m"},  // green is not light
       {0x0F, ColourDepth::kMonochrome, true, "\x1b[0;1m"},
-      {0x01, ColourDepth::kMonochrome, true, "\x1b[0;4m"},
-      {0x09, ColourDepth::kMonochrome, true, "\x1b[0;1;4m"},
+      {0x01, ColourDepth::kMonochrome, true, "\x1b[0;2;4m"},
+      {0x19, ColourDepth::kMonochrome, true, "\x1b[0;1;4m"},
       {0xF0, ColourDepth::kMonochrome, true, "\x1b[0;5;7m"},
       {0x1F, ColourDepth::kMonochrome, true, "\x1b[0;1m"},  // blue background is not light
   };

@@ -160,7 +160,8 @@ VideoState VideoWith(const std::string& row1) {
   return video;
 }
 
-// True when every SGR sequence in `bytes` sets only reset, bold, underline, blink or reverse.
+// True when every SGR sequence in `bytes` sets only reset, bold, faint, underline, blink or
+// reverse.
 bool OnlyMonochromeSgr(const std::string& bytes) {
   for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
        at = bytes.find("\x1b[", at + 1)) {
@@ -172,8 +173,8 @@ bool OnlyMonochromeSgr(const std::string& bytes) {
         parameter += bytes[i];
         continue;
       }
-      if (parameter != "0" && parameter != "1" && parameter != "4" && parameter != "5" &&
-          parameter != "7") {
+      if (parameter != "0" && parameter != "1" && parameter != "2" && parameter != "4" &&
+          parameter != "5" && parameter != "7") {
         return false;
       }
       parameter.clear();

@@ -210,7 +210,7 @@ TEST(TerminalPlan, EachKindOfTerminal) {
        true, "\x1bOH", "\x1b[?1049h\x1b[?1h\x1b[?1036h\x1b[?2004h\x1b[?7l",
        "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q\x1b[?12h\x1b[?25h"
        "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b[?1049l"},
-      {"rxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings), ColourDepth::kPalette256, true,
+      {"rxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings), ColourDepth::kPalette256, false,
        true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1b[7~",
        "\x1b[?1049h\x1b=\x1b[?1036h\x1b[?2004h\x1b[?7l",
        "\x18\x1b[?2026l\x1b[0m\x1b(B"
@@ -352,6 +352,8 @@ TEST(TerminalPlan, BlinkAndCursorShapesByTerminal) {
       {"xterm-256color", true, false, false, false, true},  // kitty under another TERM
       {"xterm-256color", false, true, false, false, true},  // VTE
       {"linux", false, false, false, true, false},
+      {"rxvt-unicode", false, false, false, false, true},  // the rxvt family: blinked here
+      {"rxvt", false, false, false, false, true},
       {"vt100", false, false, true, true, true},  // terminfo's Ss decides
   };
   for (const Case& c : cases) {
