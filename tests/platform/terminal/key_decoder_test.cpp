@@ -171,9 +171,11 @@ TEST(KeyDecoder, CursorEditingAndFunctionKeys) {
       {"application keypad",
        {"\x1bOp\x1bOy\x1bOM\x1bOk\x1bOm\x1bOn"},
        Cat({Text("09"), {Ch(kKeyEnter)}, Text("+-.")})},
-      {"keys reported with a code: Ctrl+a, Alt+P, Shift-Tab, a",
-       {"\x1b[27;5;97~\x1b[112;3u\x1b[9;2u\x1b[97u"},
-       {Ch(1), Ext(kScanAltP), Ext(kScanShiftTab), Ch('a')}},
+      // Both forms of a terminal's (or tmux's) extended keys: xterm's modifyOtherKeys
+      // (CSI 27;m;c~) and CSI c;m u.
+      {"keys reported with a code: Ctrl+a, Alt+P twice, Alt+W, Shift-Tab, a",
+       {"\x1b[27;5;97~\x1b[112;3u\x1b[27;3;112~\x1b[27;3;119~\x1b[9;2u\x1b[97u"},
+       {Ch(1), Ext(kScanAltP), Ext(kScanAltP), Ext(kScanAltW), Ext(kScanShiftTab), Ch('a')}},
   });
 }
 
