@@ -91,12 +91,16 @@ TEST(TerminalColours, SgrChangesOnlyWhatDiffers) {
       {0x07, 0x87, ColourDepth::kAnsi16, false, ""},       // blink not drawn: they look alike
       {0x07, 0x0F, ColourDepth::kAnsi8, true, "\x1b[1m"},  // bright as bold, and back
       {0x0F, 0x07, ColourDepth::kAnsi8, true, "\x1b[22m"},
-      {0x07, 0x70, ColourDepth::kMonochrome, true, "\x1b[7m"},
+      {0x17, 0x70, ColourDepth::kMonochrome, true, "\x1b[7m"},
       {0x09, 0x0F, ColourDepth::kMonochrome, true, "\x1b[24m"},
       {0x12, 0x14, ColourDepth::kMonochrome, true, ""},  // colours alike in monochrome
+      // Faint (a shadow) on, and from faint to bold: SGR 22 ends faint and bold alike.
+      {0x17, 0x07, ColourDepth::kMonochrome, true, "\x1b[2m"},
+      {0x01, 0x09, ColourDepth::kMonochrome, true, "\x1b[22;1m"},
       // Where starting from a reset is shorter, the whole sequence.
-      {0x01, 0x07, ColourDepth::kMonochrome, true, "\x1b[0m"},
+      {0x11, 0x17, ColourDepth::kMonochrome, true, "\x1b[0m"},
       {0x89, 0x70, ColourDepth::kMonochrome, true, "\x1b[0;7m"},
+      {0x1B, 0x07, ColourDepth::kMonochrome, true, "\x1b[0;2m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AttrSgrChange(c.from, c.to, c.depth, c.blink), c.sgr)
