@@ -68,6 +68,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUORRAND_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the libraries the program links
+# The sound library is loaded at the first tone; without it the terminal's bell rings.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libasound2)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Quorrand presents itself as a tool that locates files. Framed, shadowed windows
 grow out of their centre, a menu bar offers File, Search, Credits and Quit, a

@@ -12,6 +12,9 @@
 
 #ifdef QUORRAND_HAVE_ALSA
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
+#include <type_traits>
 #endif
 
 namespace quorrand {
@@ -85,6 +88,40 @@ namespace {
 // Audio libraries report trouble on the standard error, which is the program's screen.
 void Silent(const char*, int, const char*, int, const char*, ...) {}
 
+// The audio library's functions that the player calls. The library is loaded at the first
+// tone, on the player's thread: a program that never sounds does not map it (nor what it
+// needs) at all, and a machine without it gets the bell.
+struct AlsaLibrary {
+  decltype(&snd_lib_error_set_handler) error_set_handler = nullptr;
+  decltype(&snd_pcm_open) pcm_open = nullptr;
+  decltype(&snd_pcm_set_params) pcm_set_params = nullptr;
+  decltype(&snd_pcm_writei) pcm_writei = nullptr;
+  decltype(&snd_pcm_wait) pcm_wait = nullptr;
+  decltype(&snd_pcm_recover) pcm_recover = nullptr;
+  decltype(&snd_pcm_close) pcm_close = nullptr;
+};
+
+// The library, loaded once (and kept: its configuration outlives any one device); null when
+// it cannot be loaded.
+const AlsaLibrary* Alsa() {
+  static const AlsaLibrary* const library = []() -> const AlsaLibrary* {
+    void* handle = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return nullptr;
+    static AlsaLibrary alsa;
+    const auto find = [handle](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+      return function != nullptr;
+    };
+    const bool complete =
+        find(alsa.error_set_handler, "snd_lib_error_set_handler") &&
+        find(alsa.pcm_open, "snd_pcm_open") && find(alsa.pcm_set_params, "snd_pcm_set_params") &&
+        find(alsa.pcm_writei, "snd_pcm_writei") && find(alsa.pcm_wait, "snd_pcm_wait") &&
+        find(alsa.pcm_recover, "snd_pcm_recover") && find(alsa.pcm_close, "snd_pcm_close");
+    return complete ? &alsa : nullptr;
+  }();
+  return library;
+}
+
 }  // namespace
 
 // Plays the tones on a thread of its own, so that the program never waits for the audio
@@ -106,8 +143,9 @@ struct Speaker::Audio {
   ToneSchedule schedule;  // the tones asked for (guarded by mutex)
   bool stop = false;      // the player is to end (guarded by mutex)
   std::atomic<State> state{State::kOpening};
-  std::string device;  // the audio device's name
-  snd_pcm_t* pcm = nullptr;
+  std::string device;                 // the audio device's name
+  const AlsaLibrary* alsa = nullptr;  // the library, once the player has loaded it
+  snd_pcm_t* pcm = nullptr;           // the device, open while the player plays
   std::thread player;
 
   explicit Audio(const char* device_name) : device(device_name) {
@@ -140,13 +178,13 @@ struct Speaker::Audio {
   bool Write(const std::int16_t* samples, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-      const snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples + done, count - done);
+      const snd_pcm_sframes_t written = alsa->pcm_writei(pcm, samples + done, count - done);
       if (written == -EAGAIN) {
-        snd_pcm_wait(pcm, 20);
+        alsa->pcm_wait(pcm, 20);
       } else if (written < 0) {
         // A device that ran dry after the last sequence is prepared again here.
-        if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
-          snd_pcm_close(pcm);
+        if (alsa->pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
+          alsa->pcm_close(pcm);
           pcm = nullptr;
           return false;
         }
@@ -158,14 +196,19 @@ struct Speaker::Audio {
   }
 
   void Run() {
-    snd_lib_error_set_handler(Silent);
-    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    alsa = Alsa();
+    if (alsa == nullptr) {
       state = State::kFailed;
       return;
     }
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
-                           kLatency) < 0) {
-      snd_pcm_close(pcm);
+    alsa->error_set_handler(Silent);
+    if (alsa->pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      state = State::kFailed;
+      return;
+    }
+    if (alsa->pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+                             kLatency) < 0) {
+      alsa->pcm_close(pcm);
       state = State::kFailed;
       return;
     }
@@ -176,7 +219,7 @@ struct Speaker::Audio {
     while (Sequence(lock, wave, block)) {
     }
     lock.unlock();
-    if (pcm != nullptr) snd_pcm_close(pcm);
+    if (pcm != nullptr) alsa->pcm_close(pcm);
   }
 
   // Plays the next sequence: its samples run on without a gap, block k rendering the moment
