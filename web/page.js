@@ -28,6 +28,10 @@
 
   const HIDDEN_CURSOR_BIT = 0x2000;
 
+  // Keystrokes the page holds while the program is busy; more are dropped, as a full keyboard
+  // buffer drops them.
+  const KEY_BUFFER = 256;
+
   // ---------------------------------------------------------------------------------------
   // The screen: the cells as last presented, drawn on the canvas; only what changed is drawn
   // again. A timer runs only while something blinks (a character with bit 7, the cursor).
@@ -40,7 +44,7 @@
       this.cells = new Uint8Array(ROWS * COLS * 2);
       this.drawn = null;        // the cells as drawn, with the blink phase they were drawn in
       this.cursor = { row: 1, col: 1, shape: HIDDEN_CURSOR_BIT };
-      this.drawnCursor = null;  // cell index and lines of the cursor as drawn
+      this.drawnCursor = null;  // { index } of the cell the cursor was drawn in
       this.glyphs = new Map();  // (character, colour) -> a canvas with the glyph drawn
       this.unicode = null;      // code page 437 -> code point, from the program
       this.blinkTimer = 0;
@@ -88,8 +92,7 @@
       const { row, col } = this.cursor;
       const cursorIndex = lines && row >= 1 && row <= ROWS && col >= 1 && col <= COLS
         ? (row - 1) * COLS + col - 1 : -1;
-      const wantCursor = cursorIndex >= 0 && cursor
-        ? { index: cursorIndex, lines: lines.join() } : null;
+      const wantCursor = cursorIndex >= 0 && cursor ? { index: cursorIndex } : null;
       const old = this.drawn;
       const oldCursor = this.drawnCursor;
       let blinking = false;
@@ -194,14 +197,12 @@
       this.breakPending = false;
     }
 
-    static get CAPACITY() { return 256; }
-
     push(key) {
       if (this.waiting) {
         const wake = this.waiting;
         this.waiting = null;
         wake(key);
-      } else if (this.buffer.length < Keyboard.CAPACITY) {
+      } else if (this.buffer.length < KEY_BUFFER) {
         this.buffer.push(key);
       }
     }
@@ -333,8 +334,8 @@
     sleep: (milliseconds, wake) => keyboard.sleep(milliseconds, wake),
     takeBreak: () => keyboard.takeBreak(),
     tone: (hertz) => speaker.tone(hertz),
+    // The program's path, as the run-time error report names it: the module's address.
     programPath: () => new URL('quorrand.wasm', document.baseURI).href,
-    finish: () => {},
   };
 
   window.addEventListener('keydown', (event) => {

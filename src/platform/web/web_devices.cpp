@@ -22,7 +22,6 @@ void quorrand_page_sleep(double milliseconds);  // ends early for a break
 void quorrand_page_tone(unsigned hertz);
 void quorrand_page_now(int* fields);  // year, month, day, weekday, hour, minute, second, 1/100 s
 void quorrand_page_program_path(char* text, int size);
-void quorrand_page_finish();
 }
 
 namespace {
@@ -81,8 +80,6 @@ class WebDevices : public Devices {
   }
 
   DisplayKind Display() override { return DisplayKind{}; }
-
-  void Finish() override { quorrand_page_finish(); }
 };
 
 }  // namespace

@@ -44,8 +44,4 @@ mergeInto(LibraryManager.library, {
   quorrand_page_program_path: function (text, size) {
     stringToUTF8(Module['page'].programPath(), text, size);
   },
-
-  quorrand_page_finish: function () {
-    Module['page'].finish();
-  },
 });
