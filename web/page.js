@@ -71,8 +71,8 @@
     cursorLines() {
       const { shape } = this.cursor;
       if (shape & HIDDEN_CURSOR_BIT) return null;
-      let start = (shape >> 8) & 0x1F;
-      let end = shape & 0x1F;
+      const start = (shape >> 8) & 0x1F;
+      const end = shape & 0x1F;
       if (start > end) return null;
       if (end < 8) return [2 * start + 1, 2 * end + 1];
       return [Math.min(start, HEIGHT - 1), Math.min(end + 1, HEIGHT)];
@@ -108,7 +108,7 @@
       }
       this.drawn = { cells: this.cells.slice(), characters };
       this.drawnCursor = wantCursor;
-      this.scheduleBlink(blinking || cursorIndex >= 0, now);
+      this.scheduleBlink(cursorIndex >= 0 ? CURSOR_PHASE_MS : blinking ? BLINK_PHASE_MS : 0, now);
     }
 
     drawCell(index, ch, attr, charactersOn, cursorLines) {
@@ -158,12 +158,13 @@
       return canvas;
     }
 
-    // Wakes at the next change of a blink phase while something blinks; no timer otherwise.
-    scheduleBlink(needed, now) {
+    // Wakes at the next change of the phase that is `period` long (the cursor's, or the
+    // characters' when only they blink); no timer for 0, when nothing blinks.
+    scheduleBlink(period, now) {
       clearTimeout(this.blinkTimer);
       this.blinkTimer = 0;
-      if (!needed) return;
-      const wait = CURSOR_PHASE_MS - (now % CURSOR_PHASE_MS) + 1;
+      if (period === 0) return;
+      const wait = period - (now % period) + 1;
       this.blinkTimer = setTimeout(() => { this.blinkTimer = 0; this.draw(); }, wait);
     }
 
