@@ -240,7 +240,7 @@ TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) 
   if (profile.cursor_reset.empty()) {
     EXPECT_EQ(CursorShapeSequences(term.Output()), 0);
   } else {
-    EXPECT_NE(term.Output().find("\x1b[4 q"), std::string::npos);
+    EXPECT_NE(term.Output().find("\x1b[3 q"), std::string::npos);  // a blinking underline
     // The terminal's default shape, by terminfo's reset or by shape 0.
     const std::string last = term.OutputSince(before_end);
     EXPECT_TRUE(last.find(profile.cursor_reset) != std::string::npos ||
@@ -365,32 +365,92 @@ TEST(ProgramKeys, ALoneEscEndsTheProgramAtOnce) {
   EXPECT_EQ(term.WaitExit().exit_code, 0);
 }
 
-TEST(ProgramKeys, ATooSmallTerminalShowsANoticeAndKeepsTheKeysTypedMeanwhile) {
+// The screen's text as one line: the rows that have any, trimmed and joined by blanks.
+std::string Paragraph(const VtermTerminal& term) {
+  std::string text;
+  for (int row = 1; row <= term.Rows(); ++row) {
+    std::string line = term.RowText(row);
+    line.erase(0, line.find_first_not_of(' '));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
+TEST(ProgramKeys, ATooSmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
   LaunchOptions options = QuorrandOptions();
   options.cols = 60;
   options.rows = 20;
   VtermTerminal term(options);
   ASSERT_TRUE(term.WaitForText("60x20")) << term.Describe();
-  EXPECT_TRUE(term.WaitForText("needs a terminal of at least 80 columns")) << term.Describe();
+  EXPECT_TRUE(term.WaitFor([&] {
+    return Paragraph(term) ==
+           "Quorrand needs a terminal of at least 80 columns and 25 rows; this one is 60x20. "
+           "Enlarge the window to 80x25, or press Esc to leave.";
+  })) << term.Describe();
   EXPECT_FALSE(term.WaitForText("Version 2.00", milliseconds{200}));
+  // Not being xterm, the terminal is not asked to grow.
+  EXPECT_EQ(term.Output().find("\x1b[8;"), std::string::npos);
 
-  // A key for the first about page, typed while the terminal is too small.
-  term.Send("x");
+  // Keys typed blind, that would pass both about pages, act on nothing.
+  term.Send("xx");
   term.Settle();
   term.Resize(80, 25);
-  ASSERT_TRUE(term.WaitForText("Concept:")) << term.Describe();
+  ASSERT_TRUE(term.WaitForText("Version 2.00")) << term.Describe();
   EXPECT_FALSE(term.WaitForText("needs a terminal", milliseconds{0}));
   EXPECT_EQ(term.Cell(1, 1).glyph, "\u2591");
-  term.Send("x");
-  ASSERT_TRUE(WaitForMenu(term));
+  ASSERT_TRUE(ReachMenu(term));
 
   // Too small again in the menu, and back.
   term.Resize(70, 25);
   ASSERT_TRUE(term.WaitForText("70x25")) << term.Describe();
+  term.Send("q");  // not the menu's Quit
+  term.Settle();
   term.Resize(80, 25);
   ASSERT_TRUE(WaitForMenu(term));
   term.Send("q");
   EXPECT_EQ(term.WaitExit().exit_code, 0);
+}
+
+TEST(ProgramKeys, EscOrCtrlCAtTheNoticeLeavesAtOnce) {
+  const std::pair<const char*, const char*> cases[] = {{"Esc", "\x1b"}, {"Ctrl-C", "\x03"}};
+  for (const auto& [what, key] : cases) {
+    SCOPED_TRACE(what);
+    LaunchOptions options = QuorrandOptions();
+    options.rows = 24;
+    VtermTerminal term(options);
+    ASSERT_TRUE(term.WaitForText("press Esc to leave")) << term.Describe();
+    term.Send(key);
+    const ChildEnd end = term.WaitExit(milliseconds{2000});
+    ASSERT_TRUE(end.ended) << term.Describe();
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_EQ(end.signal, 0);
+    EXPECT_FALSE(term.AltScreen());
+    EXPECT_TRUE(term.CursorVisible());
+    ExpectModesRestored(term);
+  }
+}
+
+TEST(ProgramKeys, XtermIsAskedToGrowAndGetsItsSizeBack) {
+  LaunchOptions options = QuorrandOptions();
+  options.rows = 24;
+  options.Set("TERM", "xterm").Set("XTERM_VERSION", "XTerm(379)");
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitForOutput("\x1b[8;25;80t")) << term.Describe();
+  // The emulator takes no window operations: the test grows it as xterm would.
+  term.Resize(80, 25);
+  ASSERT_TRUE(ReachMenu(term));
+  // Asked once, however often the notice is drawn.
+  term.Resize(70, 25);
+  ASSERT_TRUE(term.WaitForText("70x25")) << term.Describe();
+  term.Resize(80, 25);
+  ASSERT_TRUE(WaitForMenu(term));
+  const std::size_t mark = term.Output().size();
+  term.Send("q");
+  EXPECT_EQ(term.WaitExit().exit_code, 0);
+  const std::string& out = term.Output();
+  EXPECT_EQ(out.find("\x1b[8;25;80t"), out.rfind("\x1b[8;25;80t"));
+  EXPECT_NE(term.OutputSince(mark).find("\x1b[8;24;80t"), std::string::npos) << term.Describe();
 }
 
 }  // namespace

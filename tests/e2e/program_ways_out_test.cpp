@@ -141,7 +141,7 @@ void ExpectResetSequences(const std::string& log) {
       {"no autowrap", "\x1b[?7l", "\x1b[?7h", true},
       {"synchronized output", "\x1b[?2026h", "\x1b[?2026l", true},
       {"line-drawing set", "\x1b(0", "\x1b(B", false},
-      {"cursor shape", "\x1b[4 q", "\x1b[2 q", false},  // back to xterm's own, terminfo's Se
+      {"cursor shape", "\x1b[3 q", "\x1b[2 q", false},  // back to xterm's own, terminfo's Se
   };
   const std::size_t frame_end = LastFrameEnd(log);
   for (const Mode& mode : kModes) {

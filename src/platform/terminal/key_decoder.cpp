@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <iterator>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
@@ -265,8 +266,13 @@ void KeyDecoder::Timeout(std::vector<KeyStroke>& out) {
         pending_.clear();
         state_ = State::kGround;
         break;
-      case State::kDiscard:
       case State::kString:
+        // The rest of the string is not coming: what came of it is dropped.
+        string_esc_ = keep_string_ = false;
+        report_.clear();
+        state_ = State::kGround;
+        break;
+      case State::kDiscard:
       case State::kGround:
         state_ = State::kGround;
         break;
@@ -376,13 +382,31 @@ void KeyDecoder::AddToUtf8(std::uint8_t byte, std::vector<KeyStroke>& out) {
   if (UnicodeToCp437(code_point, ch) && ch >= 0x80) Emit(Ordinary(ch), out);
 }
 
+bool KeyDecoder::TakeReport(std::string& report) {
+  if (reports_.empty()) return false;
+  report = std::move(reports_.front());
+  reports_.pop_front();
+  return true;
+}
+
 void KeyDecoder::AddToString(std::uint8_t byte, std::vector<KeyStroke>& out) {
+  // A terminal answers a few questions at start; more answers than that are not waited for.
+  constexpr std::size_t kMaxReports = 4;
+  auto end_string = [&](bool keep) {
+    if (keep && keep_string_ && report_.size() <= kMaxReport && reports_.size() < kMaxReports) {
+      reports_.push_back(report_);
+    }
+    keep_string_ = false;
+    report_.clear();
+    state_ = State::kGround;
+  };
   if (string_esc_) {
     string_esc_ = false;
     if (byte == '\\') {
-      state_ = State::kGround;
+      end_string(true);
       return;
     }
+    end_string(false);
     // An Esc that does not end the string starts a new sequence.
     state_ = State::kEscape;
     pending_.assign(1, static_cast<char>(kEsc));
@@ -390,9 +414,11 @@ void KeyDecoder::AddToString(std::uint8_t byte, std::vector<KeyStroke>& out) {
     return;
   }
   if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
-    state_ = State::kGround;  // BEL ends the string; CAN and SUB cancel it
+    end_string(byte == 0x07);  // BEL ends the string; CAN and SUB cancel it
   } else if (byte == kEsc) {
     string_esc_ = true;
+  } else if (keep_string_ && report_.size() <= kMaxReport) {
+    report_ += static_cast<char>(byte);
   }
 }
 
@@ -414,6 +440,8 @@ void KeyDecoder::ResolveEscape(bool timed_out, std::vector<KeyStroke>& out) {
   const Parse parse = ParseEscape(timed_out, out);
   if (parse.complete) {
     string_esc_ = false;
+    keep_string_ = parse.report;
+    report_.clear();
     FinishEscape(parse.used, parse.to_string ? State::kString : State::kGround, out);
     return;
   }
@@ -443,6 +471,14 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(bool timed_out, std::vector<KeyStroke>
   if (second == ']' || second == '_' || second == '^') {
     // OSC, APC and PM strings (answers to queries), dropped up to their terminator.
     return {true, 2, true};
+  }
+  if (second == 'P') {
+    // A device control string (an answer: "Esc P 1 $ r ...") starts with a parameter or an
+    // intermediate byte; Esc P before anything else is Alt+P.
+    if (pending_.size() == 2 && !timed_out) return {};
+    if (pending_.size() > 2 && InRange(static_cast<std::uint8_t>(pending_[2]), 0x20, 0x3F)) {
+      return {true, 2, true, true};
+    }
   }
   const KeyStroke alt = AltKey(second);
   if (alt != kNoKey) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_facts.h"
@@ -21,6 +22,7 @@
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/tty_mode.h"
+#include "platform/termination.h"
 
 namespace quorrand {
 namespace {
@@ -29,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long the rest of an escape sequence may take before a lone Esc is decided.
 constexpr auto kEscTimeout = std::chrono::milliseconds(40);
+// How long the rest of a string (a terminal's answer) may take before it is given up.
+constexpr auto kStringTimeout = std::chrono::milliseconds(1000);
 // Half of a blink cycle, for terminals that the program blinks itself.
 constexpr auto kBlinkHalf = std::chrono::milliseconds(500);
 
@@ -81,6 +85,16 @@ class TerminalDevices : public Devices {
   // Shows the grid that Present put off, if any: called just before the program waits.
   void DrawDue();
   void Send(const std::string& bytes);
+  // Appends keys the decoder made: dropped while the terminal is too small for the grid, where
+  // Esc and Ctrl-C ask to leave instead.
+  void TakeKeys(const std::vector<KeyStroke>& keys);
+  // Ends the program as an ordinary end when a key at the size notice asked to.
+  void LeaveIfAsked();
+  // Takes the terminal's answers out of the decoder.
+  void TakeReports();
+  // Makes the restore bytes what the answers so far call for.
+  void UpdateRestore();
+  bool TooSmall() const { return width_ < kScreenCols || height_ < kScreenRows; }
   void HandleSignals();
   void ReadInput();
   // True when a key is waiting: decoded, or in the terminal's input (which is then read). Asks
@@ -95,7 +109,9 @@ class TerminalDevices : public Devices {
   int input_fd_;             // where keys come from
   int output_fd_;            // where the screen goes
   TerminalProfile profile_;  // how to draw on this terminal
-  std::string restore_;      // gives the terminal back (prepared at start)
+  TerminalFacts facts_;      // what the plan was made from, for the restore after answers
+  TerminalAnswers answers_;  // what the terminal said since (its user's cursor shape, ...)
+  std::string restore_;      // gives the terminal back (prepared at start and on answers)
   std::string bell_;         // rings the bell
   bool open_ = false;        // the terminal is taken over and the handlers installed
   bool finished_ = false;    // Finish has given the terminal back
@@ -112,6 +128,11 @@ class TerminalDevices : public Devices {
   int info_lines_ = -1;
   int notice_width_ = 0;  // the size that the size notice on screen was made for
   int notice_height_ = 0;
+  bool leave_asked_ = false;  // Esc or Ctrl-C was typed at the size notice
+  // The size the terminal had at start, while it was asked to grow and has not answered by a
+  // resize yet (0: not asked, or answered).
+  int asked_from_columns_ = 0;
+  int asked_from_lines_ = 0;
 
   bool soft_blink_ = false;         // blinking cells exist and the program blinks them itself
   bool blink_hidden_ = false;       // they are in their off phase
@@ -149,6 +170,7 @@ bool TerminalDevices::Open(std::string& error) {
     return false;
   }
   profile_ = plan.profile;
+  facts_ = facts;
   restore_ = plan.restore;
   bell_ = plan.bell;
   // The decoder reads the terminal's characters as UTF-8 whatever plan.input_encoding says
@@ -165,6 +187,13 @@ bool TerminalDevices::Open(std::string& error) {
   }
   // From here on the destructor gives the terminal back and removes the handlers.
   open_ = true;
+  // A terminal too small for the grid is asked once to grow; if it does, its size comes back
+  // at the end.
+  if (const std::string request = ResizeRequest(facts_, width_, height_); !request.empty()) {
+    Send(request);
+    asked_from_columns_ = width_;
+    asked_from_lines_ = height_;
+  }
   speaker_ = std::make_unique<Speaker>(plan.local_sound, [this] { Send(bell_); });
   return true;
 }
@@ -179,12 +208,53 @@ TerminalDevices::~TerminalDevices() {
 
 void TerminalDevices::Send(const std::string& bytes) {
   if (bytes.empty() || !TtyTaken()) return;
-  if (!WriteFully(output_fd_, bytes.data(), bytes.size()) && TerminalGone(errno)) EndAsHangup();
+  if (WriteFully(output_fd_, bytes.data(), bytes.size())) return;
+  if (TerminalGone(errno)) EndAsHangup();
+  // The terminal took only part of it (it stopped reading for a while): what it shows is not
+  // known, so the next frame draws everything.
+  screen_.known = false;
+  screen_.cursor_style = -1;
+  screen_.cursor_colour = -1;
+  notice_width_ = notice_height_ = 0;
+}
+
+void TerminalDevices::TakeKeys(const std::vector<KeyStroke>& keys) {
+  if (!TooSmall()) {
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    return;
+  }
+  // Keys typed at the notice would act on a screen that nobody sees.
+  for (const KeyStroke& key : keys) {
+    if (key.ch == kKeyEsc || key.ch == 3) leave_asked_ = true;
+  }
+}
+
+void TerminalDevices::LeaveIfAsked() {
+  if (!leave_asked_) return;
+  leave_asked_ = false;
+  Terminate(0);
+}
+
+void TerminalDevices::TakeReports() {
+  std::string report;
+  while (decoder_.TakeReport(report)) {
+    const int style = ParseCursorStyleReport(report);
+    if (style < 0) continue;
+    answers_.cursor_style = style;
+    UpdateRestore();
+  }
+}
+
+void TerminalDevices::UpdateRestore() {
+  std::string restore = MakeRestore(facts_, answers_);
+  std::string error;
+  // Too long to keep: the restore made at start stays, which gives back all but the answer.
+  if (ReplaceTtyRestore(restore, error)) restore_ = std::move(restore);
 }
 
 void TerminalDevices::Draw() {
   if (!have_video_) return;
-  if (width_ < kScreenCols || height_ < kScreenRows) {
+  if (TooSmall()) {
     if (notice_width_ != width_ || notice_height_ != height_) {
       Send(RenderSizeNotice(screen_, width_, height_, profile_));
       notice_width_ = width_;
@@ -207,8 +277,19 @@ void TerminalDevices::HandleSignals() {
   DrainSignalWake();
   if (!TakeRepaint()) return;
   TerminalSize(output_fd_, info_columns_, info_lines_, width_, height_);
+  if (asked_from_columns_ > 0) {
+    // The first resize after the request is its answer (or the user's own): if the terminal
+    // grew, the user's size comes back at the end.
+    if (width_ > asked_from_columns_ || height_ > asked_from_lines_) {
+      answers_.columns = asked_from_columns_;
+      answers_.lines = asked_from_lines_;
+      UpdateRestore();
+    }
+    asked_from_columns_ = asked_from_lines_ = 0;
+  }
   screen_.known = false;
   screen_.cursor_style = -1;
+  screen_.cursor_colour = -1;
   notice_width_ = notice_height_ = 0;
   Draw();
 }
@@ -263,7 +344,8 @@ void TerminalDevices::ReadInput() {
   if (count < 0) return;
   decoded_.clear();
   for (ssize_t i = 0; i < count; ++i) decoder_.Add(static_cast<std::uint8_t>(bytes[i]), decoded_);
-  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+  TakeKeys(decoded_);
+  TakeReports();
   if (decoder_.Pending()) last_byte_ = Clock::now();
 }
 
@@ -283,14 +365,16 @@ bool TerminalDevices::KeyWaiting() {
 }
 
 void TerminalDevices::DecideEscape(Clock::time_point now) {
-  if (!decoder_.Pending() || now - last_byte_ < kEscTimeout) return;
+  const auto timeout = decoder_.InString() ? kStringTimeout : kEscTimeout;
+  if (!decoder_.Pending() || now - last_byte_ < timeout) return;
   std::vector<KeyStroke> decoded;
   decoder_.Timeout(decoded);
-  keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+  TakeKeys(decoded);
 }
 
 Clock::duration TerminalDevices::WakeIn(Clock::time_point now, Clock::duration limit) const {
-  if (decoder_.Pending()) limit = std::min<Clock::duration>(limit, last_byte_ + kEscTimeout - now);
+  const auto timeout = decoder_.InString() ? kStringTimeout : kEscTimeout;
+  if (decoder_.Pending()) limit = std::min<Clock::duration>(limit, last_byte_ + timeout - now);
   if (soft_blink_) limit = std::min<Clock::duration>(limit, next_blink_ - now);
   return std::max<Clock::duration>(limit, Clock::duration::zero());
 }
@@ -316,7 +400,9 @@ bool TerminalDevices::WaitKey(KeyStroke& key) {
   for (;;) {
     HandleSignals();
     if (TakeInterrupt()) return false;
-    if (KeyWaiting()) {
+    const bool waiting = KeyWaiting();
+    LeaveIfAsked();
+    if (waiting) {
       key = keys_.front();
       keys_.pop_front();
       return true;
@@ -325,6 +411,7 @@ bool TerminalDevices::WaitKey(KeyStroke& key) {
     // long to wait, and the frame is shown before the program blocks.
     const auto now = Clock::now();
     DecideEscape(now);
+    LeaveIfAsked();
     if (!keys_.empty()) continue;
     DrawDue();
     ToggleBlinkIfDue(now);
@@ -336,6 +423,7 @@ bool TerminalDevices::WaitKey(KeyStroke& key) {
 bool TerminalDevices::PollKey(KeyStroke& key) {
   HandleSignals();
   if (!KeyWaiting() && decoder_.Pending()) DecideEscape(Clock::now());
+  LeaveIfAsked();
   if (keys_.empty()) return false;
   key = keys_.front();
   keys_.pop_front();

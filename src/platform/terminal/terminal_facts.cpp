@@ -78,6 +78,8 @@ bool GatherTerminalFacts(int fd, TerminalFacts& facts, std::string& error) {
   facts.kitty = EnvSet("KITTY_WINDOW_ID");
   facts.vte = EnvSet("VTE_VERSION");
   facts.konsole = EnvSet("KONSOLE_VERSION");
+  facts.xterm = EnvSet("XTERM_VERSION");
+  facts.multiplexer = EnvSet("TMUX") || EnvSet("STY");
   facts.remote = EnvSet("SSH_CONNECTION") || EnvSet("SSH_TTY");
   facts.encoding = LocaleEncoding();
   return true;

@@ -14,13 +14,15 @@ namespace quorrand {
 
 struct TerminalFacts {
   // --- The environment. A variable that tells something new gets a field here.
-  std::string term;       // TERM
-  std::string colorterm;  // COLORTERM
-  bool no_color = false;  // NO_COLOR is set and not empty
-  bool kitty = false;     // KITTY_WINDOW_ID is set
-  bool vte = false;       // VTE_VERSION is set
-  bool konsole = false;   // KONSOLE_VERSION is set
-  bool remote = false;    // SSH_CONNECTION or SSH_TTY is set: the user sits at another machine
+  std::string term;          // TERM
+  std::string colorterm;     // COLORTERM
+  bool no_color = false;     // NO_COLOR is set and not empty
+  bool kitty = false;        // KITTY_WINDOW_ID is set
+  bool vte = false;          // VTE_VERSION is set
+  bool konsole = false;      // KONSOLE_VERSION is set
+  bool xterm = false;        // XTERM_VERSION is set: xterm itself, unless a multiplexer is between
+  bool multiplexer = false;  // TMUX or STY is set: tmux or screen stands between us and it
+  bool remote = false;       // SSH_CONNECTION or SSH_TTY is set: the user sits at another machine
 
   // --- The locale.
   GlyphEncoding encoding = GlyphEncoding::kUtf8;  // the character encoding of LC_CTYPE

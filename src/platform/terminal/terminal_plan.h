@@ -17,6 +17,14 @@
 
 namespace quorrand {
 
+// What the terminal said, or what the program did to it, after the plan was made, that changes
+// how the terminal is given back (MakeRestore).
+struct TerminalAnswers {
+  int cursor_style = -1;  // the user's cursor shape (DECSCUSR) as the terminal reported it
+  int columns = 0;        // the size to give back: the terminal grew when the program asked
+  int lines = 0;          // it to (0: none)
+};
+
 struct TerminalPlan {
   std::string refusal;      // why the program cannot run on this terminal; empty when it can
   TerminalProfile profile;  // how frames are drawn
@@ -24,8 +32,12 @@ struct TerminalPlan {
   // enters the program's modes. The first frame clears the screen.
   std::string setup;
   // Sent when the program gives the terminal back, also from a signal handler: undoes what a
-  // frame may have left half done, then leaves the modes of `setup` in reverse order.
+  // frame may have left half done, then leaves the modes of `setup` in reverse order. What it
+  // is once the terminal has answered: MakeRestore.
   std::string restore;
+  // `setup` asks the terminal for the user's cursor shape (DECRQSS); the answer arrives later
+  // among the keys (ParseCursorStyleReport).
+  bool asks_cursor_style = false;
   bool alternate_screen = false;  // the program draws on the alternate screen
   // What terminfo says the keys send, for the key decoder, ahead of the forms it knows.
   std::vector<std::pair<std::string, KeyStroke>> keys;
@@ -40,6 +52,17 @@ struct TerminalPlan {
 // The plan for the terminal that `facts` describe. Pure.
 TerminalPlan MakeTerminalPlan(const TerminalFacts& facts);
 
+// The restore bytes of the plan for `facts` once the terminal gave `answers`. Pure.
+std::string MakeRestore(const TerminalFacts& facts, const TerminalAnswers& answers);
+
+// The request that makes a terminal of `columns` x `lines` large enough for the grid (CSI 8 t),
+// keeping what it has to spare; empty when it is large enough or takes no such request.
+std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines);
+
+// The cursor style in the terminal's answer to the DECRQSS question of the set-up (`report`:
+// a device control string without its Esc P and ST, "1$r2 q"); -1 when it is no such answer.
+int ParseCursorStyleReport(const std::string& report);
+
 // --- The profile's decisions, one at a time (MakeTerminalPlan uses them).
 
 // How many colours the terminal gets: none with NO_COLOR or without colours, 24-bit when
@@ -52,6 +75,11 @@ bool BlinksText(const TerminalFacts& facts);
 
 // True when the terminal takes cursor shapes (DECSCUSR).
 bool TakesCursorShapes(const TerminalFacts& facts);
+
+// True when the program talks to xterm itself (it announced itself, and no multiplexer stands
+// between): xterm sets its palette, saves private modes, answers DECRQSS and takes window
+// operations whatever TERM says.
+bool IsXterm(const TerminalFacts& facts);
 
 // The renderer's profile for the terminal.
 TerminalProfile MakeTerminalProfile(const TerminalFacts& facts);

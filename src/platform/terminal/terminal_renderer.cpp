@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace quorrand {
@@ -163,7 +164,7 @@ int CursorStyle(std::uint16_t shape) {
   const int end = shape & 0x1F;
   // A cursor that starts in the top rows of the cell (or wraps round) looks like a block;
   // anything lower is nearest to an underline.
-  return (start <= 1 || start > end) ? 2 : 4;
+  return (start <= 1 || start > end) ? 1 : 3;
 }
 
 std::string RenderFrame(TerminalScreen& screen, const Frame& next, const TerminalProfile& profile) {
@@ -221,6 +222,16 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
       out += "\x1b[" + std::to_string(style) + " q";
       screen.cursor_style = style;
     }
+    // The PC's cursor has the colour of the text under it.
+    const Cell& under = next.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
+    const int colour = under.attr & 0x0F;
+    if (profile.cursor_colour && colour != screen.cursor_colour) {
+      const Rgb rgb = VgaColour(colour);
+      char text[8];
+      std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb.r, rgb.g, rgb.b);
+      out += std::string("\x1b]12;") + text + "\x1b\\";
+      screen.cursor_colour = colour;
+    }
     if (drew) {
       writer.MoveTo(row, col);
     } else if (!screen.known || !screen.cursor_shown || row != screen.frame.cursor_row ||
@@ -246,7 +257,9 @@ std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
                              const TerminalProfile& profile) {
   const std::string text = "Quorrand needs a terminal of at least " + std::to_string(kScreenCols) +
                            " columns and " + std::to_string(kScreenRows) + " rows; this one is " +
-                           std::to_string(width) + "x" + std::to_string(height) + ".";
+                           std::to_string(width) + "x" + std::to_string(height) +
+                           ". Enlarge the window to " + std::to_string(kScreenCols) + "x" +
+                           std::to_string(kScreenRows) + ", or press Esc to leave.";
   const std::vector<std::string> lines = WrapWords(text, width);
   std::string out = kBeginSync;
   out += "\x1b[0m" + profile.clear_screen + profile.cursor_invisible;

@@ -29,13 +29,15 @@ struct TerminalScreen {
   bool cursor_shown = false;  // the cursor is visible
   int cursor_style = -1;      // the DECSCUSR style last sent, -1 for none
   int attr = -1;  // the attribute whose SGR is in force, -1 unknown (each frame starts from it)
+  int cursor_colour = -1;     // the PC colour last sent as the cursor's (OSC 12), -1 for none
 };
 
 // The frame of `video`; with `blink_hidden`, blinking cells show as blanks (the off phase of
 // a blink the devices do themselves).
 Frame MakeFrame(const VideoState& video, bool blink_hidden);
 
-// The DECSCUSR style for a cursor shape: 2 (steady block) or 4 (steady underline).
+// The DECSCUSR style for a cursor shape: 1 (blinking block) or 3 (blinking underline), as a
+// PC's cursor blinks.
 int CursorStyle(std::uint16_t shape);
 
 // The bytes that turn the terminal from `screen` into `next`, and `screen` updated to match.
@@ -43,7 +45,8 @@ int CursorStyle(std::uint16_t shape);
 std::string RenderFrame(TerminalScreen& screen, const Frame& next, const TerminalProfile& profile);
 
 // The bytes that show, on a terminal of `width` x `height` too small for the grid, a centred
-// notice saying so. `screen` becomes unknown, so that the grid is redrawn in full later.
+// notice saying so and how to go on or leave. `screen` becomes unknown, so that the grid is redrawn
+// in full later.
 std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
                              const TerminalProfile& profile);
 

@@ -13,22 +13,28 @@ namespace {
 
 // The prepared byte strings, in fixed buffers so that signal handlers can send them.
 struct ByteString {
-  char bytes[1024];
+  char bytes[kMaxTtyBytes];
   std::size_t length;
 };
 
 // Everything a signal handler needs to give the terminal back. Filled before any handler can
 // run; read by handlers only.
 struct TtyState {
-  int input_fd;        // the terminal whose modes are changed, -1 when none
-  int output_fd;       // where the setup and restore bytes go
-  termios user_mode;   // the modes the user had before the program took the terminal
-  termios raw_mode;    // the program's raw mode
-  ByteString setup;    // enters the program's screen modes
-  ByteString restore;  // leaves them
+  int input_fd;       // the terminal whose modes are changed, -1 when none
+  int output_fd;      // where the setup and restore bytes go
+  termios user_mode;  // the modes the user had before the program took the terminal
+  termios raw_mode;   // the program's raw mode
+  ByteString setup;   // enters the program's screen modes
+  // Leaves them: two slots, so that a new restore is written into the one handlers do not
+  // read and then put in force by one store of g_restore_slot.
+  ByteString restore[2];
 };
 
-TtyState g_tty = {-1, -1, {}, {}, {{}, 0}, {{}, 0}};
+TtyState g_tty = {-1, -1, {}, {}, {{}, 0}, {{{}, 0}, {{}, 0}}};
+
+// The slot of g_tty.restore in force. Only the main thread changes it; the other threads block
+// the program's signals, so handlers run on the main thread and never see a slot half written.
+volatile sig_atomic_t g_restore_slot = 0;
 
 // 0: not taken; 1: taken; 2: given back for a while (stopped); 3: given back for good.
 volatile sig_atomic_t g_phase = 0;
@@ -36,6 +42,17 @@ volatile sig_atomic_t g_phase = 0;
 void Store(ByteString& target, const std::string& text) {
   target.length = std::min(text.size(), sizeof target.bytes);
   std::memcpy(target.bytes, text.data(), target.length);
+}
+
+const ByteString& Restore() {
+  return g_tty.restore[g_restore_slot];
+}
+
+bool Fits(const std::string& text, const char* what, std::string& error) {
+  if (text.size() <= kMaxTtyBytes) return true;
+  error = std::string("quorrand: the terminal's ") + what + " bytes are too long (" +
+          std::to_string(text.size()) + ", at most " + std::to_string(kMaxTtyBytes) + ")";
+  return false;
 }
 
 }  // namespace
@@ -74,6 +91,7 @@ bool WriteFully(int fd, const char* bytes, std::size_t length) {
 
 bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,
              std::string& error) {
+  if (!Fits(setup, "set-up", error) || !Fits(restore, "restore", error)) return false;
   termios user_mode{};
   if (tcgetattr(input_fd, &user_mode) != 0) {
     error = std::string("quorrand: cannot read the terminal's modes: ") + std::strerror(errno);
@@ -84,7 +102,8 @@ bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::s
   g_tty.user_mode = user_mode;
   g_tty.raw_mode = RawModeOf(user_mode);
   Store(g_tty.setup, setup);
-  Store(g_tty.restore, restore);
+  g_restore_slot = 0;
+  Store(g_tty.restore[0], restore);
   if (tcsetattr(input_fd, TCSANOW, &g_tty.raw_mode) != 0) {
     error = std::string("quorrand: cannot set the terminal's modes: ") + std::strerror(errno);
     g_tty.input_fd = -1;
@@ -102,12 +121,21 @@ bool TtyTaken() {
 void GiveBackTty(bool write_restore, bool for_good) {
   const int saved_errno = errno;
   if (g_phase == 1) {
-    if (write_restore) WriteFully(g_tty.output_fd, g_tty.restore.bytes, g_tty.restore.length);
+    const ByteString& bytes = Restore();
+    if (write_restore) WriteFully(g_tty.output_fd, bytes.bytes, bytes.length);
     // Not TCSADRAIN: a terminal that stopped reading must not hold the program up here.
     tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.user_mode);
   }
   if (g_phase != 0) g_phase = for_good ? 3 : 2;
   errno = saved_errno;
+}
+
+bool ReplaceTtyRestore(const std::string& restore, std::string& error) {
+  if (!Fits(restore, "restore", error)) return false;
+  const sig_atomic_t spare = 1 - g_restore_slot;
+  Store(g_tty.restore[spare], restore);
+  g_restore_slot = spare;
+  return true;
 }
 
 void RetakeTty() {

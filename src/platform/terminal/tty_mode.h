@@ -6,9 +6,14 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 
 namespace quorrand {
+
+// The most bytes the set-up or the restore may have: they are kept in fixed buffers that signal
+// handlers can read. Longer ones are refused, never cut short.
+inline constexpr std::size_t kMaxTtyBytes = 4096;
 
 // The raw mode the program reads keys in: no echo, no line editing, no signal keys (Ctrl-C
 // arrives as byte 3), no flow control, no output processing; reads return as soon as a byte is
@@ -17,7 +22,8 @@ termios RawModeOf(const termios& user_mode);
 
 // Saves the terminal modes of `input_fd`, switches it to raw mode and sends `setup` to
 // `output_fd`. Afterwards GiveBackTty sends `restore` and puts the saved modes back. Returns
-// false with one line in `error` when the modes cannot be read or set.
+// false with one line in `error` when the modes cannot be read or set, or either string is
+// longer than kMaxTtyBytes.
 bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,
              std::string& error);
 
@@ -28,6 +34,11 @@ bool TtyTaken();
 // terminal that has gone away) and puts the user's modes back. Does nothing when it is not
 // taken. `for_good`: it will not be taken again (RetakeTty does nothing). Async-signal-safe.
 void GiveBackTty(bool write_restore, bool for_good);
+
+// Makes `restore` the bytes that give the terminal back from now on (the terminal answered a
+// question, or the program resized it). False with `error`, the old bytes kept, when it is
+// longer than kMaxTtyBytes. Not for signal handlers.
+bool ReplaceTtyRestore(const std::string& restore, std::string& error);
 
 // Takes the terminal again after GiveBackTty (a stop and continue): raw mode and the setup
 // bytes. Re-applies raw mode when the terminal is still taken (someone may have changed the

@@ -234,6 +234,46 @@ TEST(KeyDecoder, ReportsAndUnknownSequencesAreSwallowed) {
   });
 }
 
+TEST(KeyDecoder, DeviceControlAnswersAreKeptNeverKeys) {
+  struct DcsCase {
+    const char* what;
+    std::vector<std::string> reads;  // split where the terminal's answer may be split
+    Keys keys;
+    std::vector<std::string> reports;
+  };
+  const DcsCase cases[] = {
+      {"an answer between keys", {"a\x1bP1$r2 q\x1b\\b"}, Text("ab"), {"1$r2 q"}},
+      {"split inside", {"\x1bP1", "$", "r4 q\x1b", "\\k"}, Text("k"), {"1$r4 q"}},
+      {"two answers, one refused",
+       {"\x1bP0$r\x1b\\\x1bP>|xterm(390)\x1b\\"},
+       {},
+       {"0$r", ">|xterm(390)"}},
+      {"ended by BEL", {"\x1bP1$r0 q\x07"}, {}, {"1$r0 q"}},
+      {"cancelled by CAN: nothing kept", {"\x1bP1$r2\x18k"}, Text("k"), {}},
+      {"cut short by an Esc sequence", {"\x1bP1$r2\x1b[Ak"}, {Ext(kScanUp), Ch('k')}, {}},
+      {"too long to keep", {"\x1bP1$r" + std::string(200, 'x') + "\x1b\\k"}, Text("k"), {}},
+      // Esc P before anything else is Alt+P, as an Esc-prefixed terminal sends it.
+      {"Alt+P", {"\x1bPk"}, {Ext(kScanAltP), Ch('k')}, {}},
+      {"Alt+P alone", {"\x1bP"}, {Ext(kScanAltP)}, {}},
+  };
+  for (const DcsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDecoder decoder;
+    Keys keys;
+    // Pieces of one answer come without a time-out between them: the caller waits longer
+    // inside a string.
+    for (const std::string& read : c.reads) {
+      for (char byte : read) decoder.Add(static_cast<std::uint8_t>(byte), keys);
+      if (decoder.Pending() && !decoder.InString()) decoder.Timeout(keys);
+    }
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(keys, c.keys);
+    std::vector<std::string> reports;
+    for (std::string report; decoder.TakeReport(report);) reports.push_back(report);
+    EXPECT_EQ(reports, c.reports);
+  }
+}
+
 TEST(KeyDecoder, WaitsForTheRestOfASequenceSplitAcrossAdds) {
   KeyDecoder decoder;
   Keys keys;

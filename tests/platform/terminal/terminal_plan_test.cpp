@@ -154,6 +154,43 @@ const std::string kXtermRestore =
     "\x1b[?1l\x1b>"
     "\x1b[?1049l\x1b[23;0;0t";  // the user's screen back
 
+// The VGA colours in the 16 palette entries, as xterm and the Linux console take them.
+const std::string kXtermPalette =
+    "\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;2;rgb:00/aa/00;3;rgb:aa/55/00;4;rgb:00/00/aa;"
+    "5;rgb:aa/00/aa;6;rgb:00/aa/aa;7;rgb:aa/aa/aa;8;rgb:55/55/55;9;rgb:ff/55/55;"
+    "10;rgb:55/ff/55;11;rgb:ff/ff/55;12;rgb:55/55/ff;13;rgb:ff/55/ff;14;rgb:55/ff/ff;"
+    "15;rgb:ff/ff/ff\x1b\\";
+const std::string kLinuxPalette =
+    "\x1b]P0000000\x1b]P1aa0000\x1b]P200aa00\x1b]P3aa5500\x1b]P40000aa\x1b]P5aa00aa"
+    "\x1b]P600aaaa\x1b]P7aaaaaa\x1b]P8555555\x1b]P9ff5555\x1b]Pa55ff55\x1b]Pbffff55"
+    "\x1b]Pc5555ff\x1b]Pdff55ff\x1b]Pe55ffff\x1b]Pfffffff";
+// The question for the user's cursor shape (DECRQSS for DECSCUSR).
+const std::string kAskCursorStyle = "\x1bP$q q\x1b\\";
+// The cursor's colour given back.
+const std::string kCursorColourReset = "\x1b]112\x1b\\";
+
+TerminalFacts Xterm(const char* term, int colours) {
+  return With(Facts(term, colours, kXtermStrings), [](TerminalFacts& f) { f.xterm = true; });
+}
+
+// What xterm itself (XTERM_VERSION) makes of setup and restore: the private modes saved first
+// and restored last, the palette, the question for the cursor shape.
+const std::string kXtermItselfSetup =
+    "\x1b[?1;1036;2004;7;25s"
+    "\x1b[?1049h\x1b[22;0;0t" +
+    kXtermPalette +
+    "\x1b[?1h\x1b="
+    "\x1b[?1036h\x1b[?2004h"
+    "\x1b[?7l" +
+    kAskCursorStyle;
+const std::string kXtermItselfRestore = "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" +
+                                        kCursorColourReset +
+                                        "\x1b[?12l\x1b[?25h\x1b[?7h"
+                                        "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>"
+                                        "\x1b]104\x1b\\"
+                                        "\x1b[?1049l\x1b[23;0;0t"
+                                        "\x1b[?1;1036;2004;7;25r";
+
 TEST(TerminalPlan, EachKindOfTerminal) {
   struct Case {
     const char* kind;
@@ -181,12 +218,23 @@ TEST(TerminalPlan, EachKindOfTerminal) {
       {"the Linux console, without an alternate screen", Facts("linux", 8, kLinuxStrings),
        ColourDepth::kAnsi8, true, false, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, false,
        "\x1b[1~",
-       "\x1b)0"  // the line-drawing set made available
-       "\x1b[?1036h\x1b[?2004h\x1b[?7l",
+       "\x1b)0" +  // the line-drawing set made available
+           kLinuxPalette + "\x1b[?1036h\x1b[?2004h\x1b[?7l",
        "\x18\x1b[?2026l\x1b[0m\x0f"
        "\x1b[?25h\x1b[?0c"  // no cursor shape to reset
        "\x1b[?7h\x1b[?2004l\x1b[?1036l"
+       "\x1b]R"          // the console's palette back
        "\x1b[H\x1b[J"},  // the program's screen cleared away
+      {"xterm itself, whatever TERM says", Xterm("xterm", 8), ColourDepth::kAnsi16, true, true,
+       xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermItselfSetup,
+       kXtermItselfRestore},
+      {"xterm itself, with 256 colours", Xterm("xterm-256color", 256), ColourDepth::kAnsi16, true,
+       true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermItselfSetup,
+       kXtermItselfRestore},
+      {"tmux inside xterm: tmux answers, not xterm",
+       With(Xterm("screen", 8), [](TerminalFacts& f) { f.multiplexer = true; }),
+       ColourDepth::kAnsi8, true, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true,
+       "\x1bOH", kXtermSetup, kXtermRestore},
       {"tmux", Facts("tmux-256color", 256, kTmuxStrings), ColourDepth::kPalette256, true, true,
        xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1b[1~",
        "\x1b(B\x1b)0\x1b[?1049h\x1b[?1h\x1b=\x1b[?1036h\x1b[?2004h",
@@ -199,7 +247,10 @@ TEST(TerminalPlan, EachKindOfTerminal) {
               f.colorterm = "truecolor";
             }),
        ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
-       true, "\x1bOH", kXtermSetup, kXtermRestore},
+       true, "\x1bOH", kXtermSetup + kAskCursorStyle,
+       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" + kCursorColourReset +
+           "\x1b[?12l\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>"
+           "\x1b[?1049l\x1b[23;0;0t"},
       {"kitty",
        With(Facts("xterm-kitty", 256, kKittyStrings),
             [](TerminalFacts& f) {
@@ -207,9 +258,10 @@ TEST(TerminalPlan, EachKindOfTerminal) {
               f.colorterm = "truecolor";
             }),
        ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
-       true, "\x1bOH", "\x1b[?1049h\x1b[?1h\x1b[?1036h\x1b[?2004h\x1b[?7l",
-       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q\x1b[?12h\x1b[?25h"
-       "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b[?1049l"},
+       true, "\x1bOH", "\x1b[?1049h\x1b[?1h\x1b[?1036h\x1b[?2004h\x1b[?7l" + kAskCursorStyle,
+       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" + kCursorColourReset +
+           "\x1b[?12h\x1b[?25h"
+           "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b[?1049l"},
       {"rxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings), ColourDepth::kPalette256, false,
        true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1b[7~",
        "\x1b[?1049h\x1b=\x1b[?1036h\x1b[?2004h\x1b[?7l",
@@ -245,6 +297,55 @@ TEST(TerminalPlan, EachKindOfTerminal) {
               plan.keys.end());
     EXPECT_EQ(EscapedBytes(plan.setup), EscapedBytes(c.setup));
     EXPECT_EQ(EscapedBytes(plan.restore), EscapedBytes(c.restore));
+    EXPECT_EQ(plan.restore, MakeRestore(c.facts, TerminalAnswers()));
+    EXPECT_EQ(plan.asks_cursor_style, plan.setup.find(kAskCursorStyle) != std::string::npos);
+    EXPECT_LE(plan.setup.size(), 1024u);  // well inside what the hand-back can keep
+  }
+}
+
+TEST(TerminalPlan, TheRestoreGivesBackWhatTheTerminalSaidAndItsSize) {
+  struct Case {
+    const char* what;
+    TerminalAnswers answers;
+    std::string cursor_reset;  // in the frame reset
+    std::string end;           // the last bytes
+  };
+  const Case cases[] = {
+      {"no answer: terminfo's reset", {}, "\x1b[2 q", "\x1b[?1;1036;2004;7;25r"},
+      {"the user's blinking bar", {.cursor_style = 5}, "\x1b[5 q", "\x1b[?1;1036;2004;7;25r"},
+      {"the terminal's default", {.cursor_style = 0}, "\x1b[0 q", "\x1b[?1;1036;2004;7;25r"},
+      {"grown from 80x24", {.columns = 80, .lines = 24}, "\x1b[2 q", "25r\x1b[8;24;80t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string restore = MakeRestore(Xterm("xterm", 8), c.answers);
+    EXPECT_EQ(restore.find("\x1b[0m\x1b(B" + c.cursor_reset + kCursorColourReset), 9u)
+        << EscapedBytes(restore);
+    EXPECT_TRUE(restore.ends_with(c.end)) << EscapedBytes(restore);
+  }
+}
+
+TEST(TerminalPlan, ResizeRequestOnlyForASmallTerminalThatTakesIt) {
+  const TerminalFacts xterm = Xterm("xterm", 8);
+  const TerminalFacts vte =
+      With(Facts("xterm-256color", 256, kXtermStrings), [](TerminalFacts& f) { f.vte = true; });
+  EXPECT_EQ(ResizeRequest(xterm, 80, 24), "\x1b[8;25;80t");
+  EXPECT_EQ(ResizeRequest(xterm, 132, 20), "\x1b[8;25;132t");  // wider stays wider
+  EXPECT_EQ(ResizeRequest(xterm, 60, 30), "\x1b[8;30;80t");
+  EXPECT_EQ(ResizeRequest(xterm, 80, 25), "");
+  EXPECT_EQ(ResizeRequest(vte, 80, 24), "\x1b[8;25;80t");
+  EXPECT_EQ(ResizeRequest(Facts("xterm", 8, kXtermStrings), 80, 24), "");  // not known to be xterm
+  EXPECT_EQ(ResizeRequest(With(xterm, [](TerminalFacts& f) { f.multiplexer = true; }), 80, 24), "");
+}
+
+TEST(TerminalPlan, CursorStyleReports) {
+  const std::pair<const char*, int> cases[] = {
+      {"1$r2 q", 2},   {"1$r0 q", 0},  {"0$r4 q", 4},  // DEC's own terminals say 0 for valid
+      {"1$r6 q", 6},   {"0$r", -1},    {"1$r q", -1}, {"1$r7 q", -1},       {"1$r2 t", -1},
+      {"1$r22 q", -1}, {"1$rx q", -1}, {"", -1},      {">|xterm(390)", -1},
+  };
+  for (const auto& [report, style] : cases) {
+    EXPECT_EQ(ParseCursorStyleReport(report), style) << report;
   }
 }
 

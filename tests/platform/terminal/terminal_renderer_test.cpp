@@ -192,11 +192,11 @@ TEST(TerminalRenderer, CursorPositionVisibilityAndShape) {
   frame.cursor_row = 3;
   frame.cursor_col = 40;
   EXPECT_EQ(RenderFrame(screen, frame, profile),
-            kSyncOn + "\x1b[4 q\x1b[3;40H" + profile.cursor_visible + kSyncOff);
+            kSyncOn + "\x1b[3 q\x1b[3;40H" + profile.cursor_visible + kSyncOff);
   frame.cursor_col = 41;
   EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[3;41H" + kSyncOff);
   frame.cursor_shape = 0x0007;  // block, in the same place
-  EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[2 q" + kSyncOff);
+  EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[1 q" + kSyncOff);
   frame.cursor_shape = 0x2007;  // hidden, keeping its lines
   EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + profile.cursor_invisible + kSyncOff);
 
@@ -208,10 +208,35 @@ TEST(TerminalRenderer, CursorPositionVisibilityAndShape) {
 }
 
 TEST(TerminalRenderer, CursorStylesOfTheShapes) {
-  EXPECT_EQ(CursorStyle(0x0607), 4);  // underline
-  EXPECT_EQ(CursorStyle(0x0B0C), 4);  // monochrome underline
-  EXPECT_EQ(CursorStyle(0x0407), 4);  // half block: nearest is the underline
-  EXPECT_EQ(CursorStyle(0x0007), 2);  // block
+  // Blinking, as a PC's cursor is.
+  EXPECT_EQ(CursorStyle(0x0607), 3);  // underline
+  EXPECT_EQ(CursorStyle(0x0B0C), 3);  // monochrome underline
+  EXPECT_EQ(CursorStyle(0x0407), 3);  // half block: nearest is the underline
+  EXPECT_EQ(CursorStyle(0x0007), 1);  // block
+}
+
+TEST(TerminalRenderer, CursorTakesTheColourOfTheTextUnderIt) {
+  TerminalProfile profile = Profile();
+  profile.cursor_colour = true;
+  Frame frame = BlankFrame();
+  frame.cursor_shape = 0x2000;
+  TerminalScreen screen = Showing(frame, profile);
+  At(frame, 3, 40) = Cell{'a', 0x1E};  // yellow on blue
+  At(frame, 3, 41) = Cell{'b', 0x7E};  // yellow on grey: the same text colour
+  At(frame, 3, 42) = Cell{'c', 0x17};  // light grey on blue
+  RenderFrame(screen, frame, profile);
+  frame.cursor_shape = 0x0607;
+  frame.cursor_row = 3;
+  frame.cursor_col = 40;
+  EXPECT_NE(RenderFrame(screen, frame, profile).find("\x1b]12;#ffff55\x1b\\"), std::string::npos);
+  frame.cursor_col = 41;
+  EXPECT_EQ(RenderFrame(screen, frame, profile).find("\x1b]12"), std::string::npos);
+  frame.cursor_col = 42;
+  EXPECT_NE(RenderFrame(screen, frame, profile).find("\x1b]12;#aaaaaa\x1b\\"), std::string::npos);
+  // A hidden cursor keeps the colour it had.
+  frame.cursor_shape = 0x2007;
+  frame.cursor_col = 40;
+  EXPECT_EQ(RenderFrame(screen, frame, profile).find("\x1b]12"), std::string::npos);
 }
 
 TEST(TerminalRenderer, GlyphsPerEncoding) {
@@ -286,11 +311,14 @@ TEST(TerminalRenderer, SizeNoticeIsCentredAndForcesARepaint) {
   TerminalScreen screen = Showing(BlankFrame(), profile);
   const std::string out = RenderSizeNotice(screen, 60, 20, profile);
   EXPECT_FALSE(screen.known);
-  // Two lines of at most 60 columns, around the middle rows.
-  EXPECT_NE(out.find("\x1b[10;3HQuorrand needs a terminal of at least 80 columns and 25"),
+  // Three lines of at most 60 columns, around the middle rows.
+  EXPECT_NE(out.find("\x1b[9;3HQuorrand needs a terminal of at least 80 columns and 25"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\x1b[11;19Hrows; this one is 60x20."), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[10;3Hrows; this one is 60x20. Enlarge the window to 80x25, or"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\x1b[11;21Hpress Esc to leave."), std::string::npos) << out;
   // A later frame redraws from scratch.
   EXPECT_NE(RenderFrame(screen, BlankFrame(), profile).find(profile.clear_screen),
             std::string::npos);
