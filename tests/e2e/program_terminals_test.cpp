@@ -431,6 +431,29 @@ TEST(ProgramKeys, EscOrCtrlCAtTheNoticeLeavesAtOnce) {
   }
 }
 
+TEST(ProgramKeys, TheTerminalsAnswersAreNeverKeysAndTheUsersCursorComesBack) {
+  LaunchOptions options = QuorrandOptions();
+  options.Set("TERM", "xterm").Set("XTERM_VERSION", "XTerm(379)");
+  VtermTerminal term(options);
+  // The question goes out with the set-up; the first frame does not wait for its answer.
+  ASSERT_TRUE(term.WaitForOutput("\x1bP$q q\x1b\\")) << term.Describe();
+  ASSERT_TRUE(ReachMenu(term));
+  term.Send("f");
+  ASSERT_TRUE(term.WaitForText("Extension: [")) << term.Describe();
+  // A late answer, split where Esc P alone would be Alt+P (the poem) and its digits typing.
+  term.Send("\x1bP1$r");
+  term.Pump(milliseconds{150});
+  term.Send("6 q\x1b\\");
+  term.Send("ab\rc\r");
+  ASSERT_TRUE(WaitForMenu(term, " File: AB.C"));
+  EXPECT_FALSE(term.WaitForText("Poetry", milliseconds{0}));
+  const std::size_t mark = term.Output().size();
+  term.Send("q");
+  EXPECT_EQ(term.WaitExit().exit_code, 0);
+  // The last answer counts: the user's steady bar.
+  EXPECT_NE(term.OutputSince(mark).find("\x1b[6 q"), std::string::npos) << term.Describe();
+}
+
 TEST(ProgramKeys, XtermIsAskedToGrowAndGetsItsSizeBack) {
   LaunchOptions options = QuorrandOptions();
   options.rows = 24;

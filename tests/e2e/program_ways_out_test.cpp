@@ -20,8 +20,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "e2e/program_steps.h"
+#include "support/escaped_bytes.h"
 #include "support/vterm_terminal.h"
 
 namespace quorrand::testing {
@@ -286,6 +289,94 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
       EXPECT_TRUE(ScreenHas(term, c.last_words)) << term.Describe();
     }
     ExpectModesRestored(term);
+  }
+}
+
+// The palette, the private modes and the cursor that the program sets up on terminals that
+// take them come back on every way out, from the restore prepared for signal handlers too.
+TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
+  const NoCoreDumps no_core_dumps;
+  struct Kind {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::pair<std::string, std::string>> set_then_reset;  // set up, given back
+  };
+  const Kind kinds[] = {
+      {"xterm, whatever TERM says",
+       {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
+       {{"\x1b[?1;1036;2004;7;25s", "\x1b[?1;1036;2004;7;25r"},       // the user's modes saved
+        {"\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;", "\x1b]104\x1b\\"},  // the VGA palette
+        {"\x1b]12;#", "\x1b]112\x1b\\"},                              // the cursor's colour
+        // The emulator said its cursor is a blinking block (1): that comes back, not
+        // terminfo's steady block.
+        {"\x1b[3 q", "\x1b[1 q"}}},
+      {"the Linux console", {{"TERM", "linux"}}, {{"\x1b]P0000000\x1b]P1aa0000", "\x1b]R"}}},
+  };
+  struct Way {
+    const char* name;
+    bool work_file_report = false;  // a run-time error report waits (the search was cut short)
+    std::string key = "";
+    int signal = 0;
+    int exit_code = -1;
+    int killed_by = 0;
+  };
+  const Way ways[] = {
+      {.name = "the normal end", .key = "\x1b", .exit_code = 0},
+      {.name = "a run-time error", .work_file_report = true, .key = "x", .exit_code = 101},
+      {.name = "an operator break", .signal = SIGINT, .exit_code = 255},
+      {.name = "SIGTERM", .signal = SIGTERM, .killed_by = SIGTERM},
+      {.name = "SIGSEGV from outside", .signal = SIGSEGV, .killed_by = SIGSEGV},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
+      ScratchDirectory dir;
+      LaunchOptions options = Quorrand();
+      options.directory = dir.Path();
+      for (const auto& [name, value] : kind.environment) options.Set(name, value);
+      if (way.work_file_report) {
+        options.args = {"-c", "ulimit -f 0 && exec \"$0\"", options.program};
+        options.program = "/bin/sh";
+      }
+      VtermTerminal term(options);
+      ASSERT_TRUE(ReachMenu(term));
+      if (way.work_file_report) {
+        ASSERT_TRUE(SearchToTheReport(term));
+      } else {
+        // The file-name form shows the cursor, in its shape and colour.
+        ASSERT_TRUE(ChooseFile(term, "a", "b"));
+      }
+      term.Settle();
+      if (!way.key.empty()) term.Send(way.key);
+      if (way.signal != 0) term.Kill(way.signal);
+      if (way.signal == SIGINT) {
+        ASSERT_TRUE(term.WaitForText("Press <any key> to Continue")) << term.Describe();
+        term.Send("x");
+      }
+      const ChildEnd end = term.WaitExit(kPromptEnd);
+      ASSERT_TRUE(end.ended) << "still running\n" << term.Describe();
+      EXPECT_EQ(end.exit_code, way.exit_code);
+      EXPECT_EQ(end.signal, way.killed_by);
+
+      const std::string& log = term.Output();
+      const std::size_t first_frame = log.find("\x1b[?2026h");
+      const std::size_t frame_end = LastFrameEnd(log);
+      for (const auto& [set, reset] : kind.set_then_reset) {
+        SCOPED_TRACE(EscapedBytes(set));
+        const std::size_t set_at = log.find(set);
+        const std::size_t reset_at = log.rfind(reset);
+        if (set_at == std::string::npos || reset_at == std::string::npos) {
+          ADD_FAILURE() << "never set or never given back\n" << term.Describe();
+          continue;
+        }
+        EXPECT_GE(reset_at, frame_end) << "not given back after the last frame";
+        EXPECT_GT(reset_at, log.rfind(set)) << "set again after it was given back";
+        if (set.starts_with("\x1b]4") || set.starts_with("\x1b]P")) {
+          EXPECT_LT(set_at, first_frame) << "the first frame is drawn in the user's palette";
+        }
+      }
+      ExpectModesRestored(term);
+    }
   }
 }
 

@@ -150,6 +150,9 @@ struct XtermEnvironment {
   ScopedEnv kitty{"KITTY_WINDOW_ID", nullptr};
   ScopedEnv vte{"VTE_VERSION", nullptr};
   ScopedEnv konsole{"KONSOLE_VERSION", nullptr};
+  ScopedEnv xterm{"XTERM_VERSION", nullptr};
+  ScopedEnv tmux{"TMUX", nullptr};
+  ScopedEnv screen{"STY", nullptr};
 };
 
 VideoState VideoWith(const std::string& row1) {
@@ -372,6 +375,61 @@ TEST(TerminalDevices, ResizeBelowTheGridShowsTheNoticeThenRepaints) {
   EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
   EXPECT_NE(repaint.find("Grid"), std::string::npos) << repaint;
   devices->Finish();
+}
+
+TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
+  XtermEnvironment environment;
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  // A terminal that stops reading: its writes give up instead of blocking.
+  fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+  auto drain = [&] {
+    char bytes[4096];
+    std::string out;
+    pollfd in = {master, POLLIN, 0};
+    while (poll(&in, 1, 100) > 0) {
+      const ssize_t count = read(master, bytes, sizeof bytes);
+      if (count <= 0) break;
+      out.append(bytes, static_cast<std::size_t>(count));
+    }
+    return out;
+  };
+  {
+    std::string error;
+    auto devices = OpenTerminalDevices(slave, slave, error);
+    ASSERT_NE(devices, nullptr) << error;
+    devices->Present(VideoWith("First"));
+    EXPECT_NE(drain().find("First"), std::string::npos);
+
+    // Fill what the terminal holds, then present a frame it cannot take.
+    // The kernel moves bytes on in the background: full is when a pause makes no room.
+    // The kernel moves bytes on in the background: full is when a pause makes no room, not
+    // even for one byte.
+    const std::string junk(512, '.');
+    for (bool room = true; room;) {
+      while (write(slave, junk.data(), junk.size()) > 0) {
+      }
+      while (write(slave, ".", 1) > 0) {
+      }
+      std::this_thread::sleep_for(50ms);
+      room = write(slave, ".", 1) > 0;
+    }
+    devices->Present(VideoWith("Second"));
+    drain();
+
+    // Whatever of "Second" arrived, the next frame redraws everything.
+    devices->Present(VideoWith("Third"));
+    const std::string third = drain();
+    EXPECT_NE(third.find("\x1b[H\x1b[2J"), std::string::npos) << third;
+    EXPECT_NE(third.find("Third"), std::string::npos) << third;
+    devices->Finish();
+    drain();
+  }
+  close(slave);
+  close(master);
 }
 
 TEST(TerminalDevices, MonochromeAndBellOncePerToneSequence) {
