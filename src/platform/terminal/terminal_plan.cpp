@@ -57,12 +57,6 @@ Rgb VgaOfAnsiEntry(int entry) {
   return VgaColour(pc);
 }
 
-std::string Hex2(int value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02x", value & 0xFF);
-  return text;
-}
-
 // The 16 palette entries set to the VGA colours, and the user's palette given back: OSC 4 and
 // OSC 104 for xterm, the console's own sequences on Linux. Nothing where neither is known.
 struct PaletteMode {
@@ -72,21 +66,21 @@ struct PaletteMode {
 PaletteMode VgaPalette(const TerminalFacts& facts) {
   PaletteMode palette;
   if (ChooseColourDepth(facts) == ColourDepth::kMonochrome) return palette;
+  char text[32];
   if (IsXterm(facts)) {
     palette.set = "\x1b]4";
     for (int entry = 0; entry < 16; ++entry) {
       const Rgb rgb = VgaOfAnsiEntry(entry);
-      palette.set += ";" + std::to_string(entry) + ";rgb:" + Hex2(rgb.r) + "/" + Hex2(rgb.g) + "/" +
-                     Hex2(rgb.b);
+      std::snprintf(text, sizeof text, ";%d;rgb:%02x/%02x/%02x", entry, rgb.r, rgb.g, rgb.b);
+      palette.set += text;
     }
     palette.set += "\x1b\\";
     palette.reset = "\x1b]104\x1b\\";
   } else if (IsLinuxConsole(facts)) {
     for (int entry = 0; entry < 16; ++entry) {
       const Rgb rgb = VgaOfAnsiEntry(entry);
-      palette.set += "\x1b]P";
-      palette.set += "0123456789abcdef"[entry];
-      palette.set += Hex2(rgb.r) + Hex2(rgb.g) + Hex2(rgb.b);
+      std::snprintf(text, sizeof text, "\x1b]P%x%02x%02x%02x", entry, rgb.r, rgb.g, rgb.b);
+      palette.set += text;
     }
     palette.reset = "\x1b]R";
   }
