@@ -213,7 +213,9 @@ TEST(Program, CtrlCIsAKeyInTheMenuButABreakSignalEndsTheProgram) {
       << term.Describe();
   EXPECT_EQ(term.TextAt(21, 1, 1), "\u255A");
   for (int row = 22; row <= 25; ++row) EXPECT_EQ(term.RowText(row), std::string(80, ' ')) << row;
-  EXPECT_EQ(term.CursorPos(), std::make_pair(20, 35));
+  // The cursor is placed when the frame ends, which may arrive in a later read than its text.
+  EXPECT_TRUE(term.WaitFor([&] { return term.CursorPos() == std::make_pair(20, 35); }))
+      << term.Describe();
 
   term.Send("x");
   const ChildEnd end = term.WaitExit();
