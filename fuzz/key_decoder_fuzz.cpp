@@ -1,11 +1,13 @@
 // Feeds arbitrary terminal bytes, with time-outs at arbitrary points, to the key decoder and
 // checks that it stays within its bounds: it never holds more than kMaxPending bytes, a
 // time-out always decides everything pending, and no keystroke comes out as an extended key
-// without a scan code.
+// without a scan code, in UTF-8 and in an 8-bit locale. The same bytes read as a text (the
+// program's path) give one character or "?" per character, none of them a control code.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc_keys.h"
@@ -39,6 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.AddSequence(std::string("\x1b") + std::string(KeyDecoder::kMaxPending - 1, '['),
                         KeyStroke{0, quorrand::kScanF1});
   }
+  // An 8-bit locale whose upper half has characters of the code page, and some it lacks.
+  std::vector<char32_t> upper_half;
+  for (char32_t c = 0x80; c <= 0xFF; ++c) upper_half.push_back((c & 1) != 0 ? c ^ 0x400 : c);
+  const quorrand::InputEncoding eight_bit = quorrand::MakeInputEncoding(upper_half);
+  if (setup & 4) decoder.SetInputEncoding(eight_bit);
+  const std::string text =
+      quorrand::ToCp437Text(std::string_view(reinterpret_cast<const char*>(data), size),
+                            (setup & 4) ? eight_bit : quorrand::InputEncoding{});
+  Check(text.size() <= size);
+  for (char c : text) Check(static_cast<std::uint8_t>(c) >= 0x20 && c != 0x7F);
+
   const bool raw = (setup & 2) != 0;  // every byte is added, with no time-outs but the last
   std::vector<KeyStroke> keys;
   std::size_t i = 1;

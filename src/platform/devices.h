@@ -61,7 +61,8 @@ class Devices {
   // process's current directory).
   virtual int WorkDirectory() = 0;
 
-  // The full path of the running program.
+  // The full path of the running program, as code-page-437 text ("?" for a character the
+  // code page lacks).
   virtual std::string ProgramPath() = 0;
 
   // The display the program runs on.

@@ -23,9 +23,9 @@ constexpr std::int16_t kBoxTop = 18;
 constexpr std::size_t kBoxWidth = 77;
 constexpr std::size_t kWriteLimit = 80;
 constexpr std::int16_t kValueColumn = 19;
-// The program's path ends before the frame's right edge (column 77); a longer one keeps its
-// end behind "...".
-constexpr std::size_t kPathRoom = 57;
+// The program's path fills columns 19 to 76, up to the frame's right edge (column 77); a
+// longer one keeps its end behind "...".
+constexpr std::size_t kPathRoom = 58;
 constexpr std::string_view kEllipsis = "...";
 
 constexpr std::uint8_t kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;

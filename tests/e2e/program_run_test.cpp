@@ -162,6 +162,51 @@ TEST(Program, ASearchWhereNoFileCanBeMadeEndsOnTheRunTimeErrorReport) {
   ExpectModesRestored(term);
 }
 
+TEST(Program, TheReportSpellsTheProgramsPathInCodePage437) {
+  // The program copied into a directory whose name is not ASCII, as the locale spells it.
+  struct Case {
+    const char* what;
+    const char* lang;
+    bool latin1;        // the terminal speaks Latin-1
+    std::string name;   // the directory's name, as bytes
+    std::string shown;  // the end of the report's path, in what the terminal shows
+  };
+  const Case cases[] = {
+      // The euro sign is not in the code page.
+      {"UTF-8", "C.UTF-8", false, "r\xc3\xa9pertoire\xe2\x82\xac", "r\u00e9pertoire?/quorrand"},
+      {"Latin-1", "fr_FR.ISO-8859-1", true, "r\xe9pertoire", "r\u00e9pertoire/quorrand"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PlainUser user = ThePlainUser();
+    ScratchDirectory home(user.uid, user.gid);
+    ScratchDirectory dir;  // where no file can be made
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    LaunchOptions options = QuorrandOptions();
+    options.Set("LANG", c.lang);
+    options.latin1 = c.latin1;
+    options.directory = dir.Path();
+    RunAsPlainUser(options);
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(home.Path()) / c.name / "quorrand";
+    fs::create_directory(copy.parent_path());
+    ASSERT_TRUE(fs::copy_file(options.program, copy));
+    options.program = copy;
+
+    VtermTerminal term(options);
+    ASSERT_TRUE(ReachMenu(term));
+    ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
+    term.Send("s");
+    ASSERT_TRUE(term.WaitFor([&] { return ScreenHas(term, "Error Code    - 5"); }))
+        << term.Describe();
+    const std::string row = term.RowText(20);
+    EXPECT_NE(row.find(c.shown + " "), std::string::npos) << term.Describe();
+    EXPECT_EQ(term.TextAt(20, 77, 1), term.TextAt(19, 77, 1));  // the frame stays
+    term.Send("x");
+    EXPECT_EQ(term.WaitExit().exit_code, 5);
+  }
+}
+
 TEST(Program, AWorkFileThatCannotBeReadBackIsReportedForASecondAndRemoved) {
   // Under umask 0444 the work file is made without read permission, and an ordinary user's
   // reader cannot open it.

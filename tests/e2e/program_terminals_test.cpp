@@ -349,6 +349,30 @@ TEST(ProgramKeys, AltKeysInBothFormsOpenThePoemAndTheSecretWindow) {
   }
 }
 
+TEST(ProgramKeys, InALatin1LocaleBytesAbove127AreLettersNotAltKeys) {
+  // The locale need not be installed: its name says what the terminal speaks.
+  LaunchOptions options = QuorrandOptions();
+  options.Set("LANG", "fr_FR.ISO-8859-1");
+  options.latin1 = true;
+  VtermTerminal term(options);
+  ASSERT_TRUE(ReachMenu(term));
+  term.Send("f");
+  ASSERT_TRUE(term.WaitForText("Extension: [")) << term.Describe();
+  // In an ASCII locale these would be Alt+P (the poem from the name field), Alt+R (the poem
+  // from the extension field) and Alt+W (the secret). Here they are o-grave and the division
+  // sign, which code page 437 has, and eth, which it lacks.
+  term.Send("a\xf0\xf2\xf7\r\xf2\xf7");
+  ASSERT_TRUE(term.WaitForText("Extension: [\u00f2\u00f7 ]")) << term.Describe();
+  EXPECT_TRUE(term.WaitForText("File Name: [a\u00f2\u00f7")) << term.Describe();
+  term.Settle();
+  EXPECT_EQ(term.ScreenText().find("Poetry"), std::string::npos) << term.Describe();
+  EXPECT_EQ(term.ScreenText().find("SECRET"), std::string::npos) << term.Describe();
+  term.Send("\r");
+  ASSERT_TRUE(term.WaitFor([&] { return term.TextAt(kMenuRow, 41, 4) == "Quit"; }));
+  term.Send("q");
+  EXPECT_EQ(term.WaitExit().exit_code, 0);
+}
+
 TEST(ProgramKeys, ALoneEscEndsTheProgramAtOnce) {
   VtermTerminal term(QuorrandOptions());
   ASSERT_TRUE(ReachMenu(term));

@@ -132,7 +132,7 @@ const char* const kChildSteps[] = {
 }  // namespace
 
 VtermTerminal::VtermTerminal(const LaunchOptions& options)
-    : rows_(options.rows), cols_(options.cols) {
+    : rows_(options.rows), cols_(options.cols), latin1_(options.latin1) {
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &VtermTerminal::OnOutput, this);
@@ -299,7 +299,22 @@ bool VtermTerminal::ReadAvailable(int timeout_ms) {
   ssize_t got = read(master_, buffer, sizeof buffer);
   if (got <= 0) return false;
   log_.append(buffer, static_cast<std::size_t>(got));
-  vterm_input_write(vt_, buffer, static_cast<std::size_t>(got));
+  if (!latin1_) {
+    vterm_input_write(vt_, buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  // The emulator reads UTF-8: each Latin-1 character is handed to it as such.
+  std::string utf8;
+  for (ssize_t i = 0; i < got; ++i) {
+    const auto byte = static_cast<unsigned char>(buffer[i]);
+    if (byte < 0xA0) {
+      utf8 += static_cast<char>(byte);
+    } else {
+      utf8 += static_cast<char>(0xC0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  vterm_input_write(vt_, utf8.data(), utf8.size());
   return true;
 }
 

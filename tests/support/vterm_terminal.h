@@ -40,6 +40,9 @@ struct LaunchOptions {
   std::string directory;     // working directory of the child; empty: the test's own
   std::optional<uid_t> uid;  // drop to this user (and gid) before exec
   std::optional<gid_t> gid;
+  // True: the terminal speaks Latin-1, as an 8-bit xterm does: each byte from 0xA0 up shows
+  // as the character of that code point.
+  bool latin1 = false;
   std::string stdin_file;   // non-empty: standard input comes from this file instead
   std::string stdout_file;  // non-empty: standard output goes to this file instead
 
@@ -161,7 +164,8 @@ class VtermTerminal {
   VTermScreen* screen_ = nullptr;
   int rows_ = 25;  // current size
   int cols_ = 80;
-  std::string log_;  // raw output
+  std::string log_;      // raw output
+  bool latin1_ = false;  // LaunchOptions::latin1
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;  // block, the emulator's default
   bool alt_screen_ = false;

@@ -162,14 +162,14 @@ TEST(TerminationHandler, ALongProgramPathKeepsItsEndInsideTheFrame) {
   struct Case {
     std::string path, shown;
   };
-  const std::string fits = dir + "bin/qrand";  // 57 characters: columns 19 to 75
-  const std::string longer = dir + "bin/qrand2";
+  const std::string fits = dir + "bin/qrand2";  // 58 characters: columns 19 to 76
+  const std::string longer = dir + "bin/qrand23";
   const std::string very_long = dir + dir + dir + "quorrand";
-  ASSERT_EQ(fits.size(), 57u);
+  ASSERT_EQ(fits.size(), 58u);
   const std::vector<Case> cases = {
       {fits, fits},
-      {longer, "..." + longer.substr(longer.size() - 54)},
-      {very_long, "..." + very_long.substr(very_long.size() - 54)},
+      {longer, "..." + longer.substr(longer.size() - 55)},
+      {very_long, "..." + very_long.substr(very_long.size() - 55)},
   };
   for (const Case& c : cases) {
     TestDevices dev;

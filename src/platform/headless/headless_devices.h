@@ -61,7 +61,7 @@ class HeadlessDevices : public Devices {
 
   // --- Settings the caller may change before the run.
   DisplayKind display;
-  std::string program_path = "/usr/local/bin/quorrand";
+  std::string program_path = "/usr/local/bin/quorrand";  // code-page-437 text, as reported
   std::size_t heap_capacity = 512 * 1024;
   // A break requested from outside; the next console operation sees it.
   void RequestBreak() { break_pending_ = true; }

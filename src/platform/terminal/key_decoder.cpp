@@ -326,6 +326,10 @@ void KeyDecoder::Ground(std::uint8_t byte, std::vector<KeyStroke>& out) {
     // Ctrl+Space: a character 0 would read as the first half of an extended key.
   } else if (byte < 0x80) {
     Emit(Ordinary(byte), out);
+  } else if (encoding_.eight_bit) {
+    // A character of the locale; one the code page lacks cannot be typed on the PC.
+    const std::uint8_t ch = encoding_.cp437[byte - 0x80u];
+    if (ch != 0) Emit(Ordinary(ch), out);
   } else if (InRange(byte, 0xC2, 0xF4)) {
     // A UTF-8 lead byte, or an Alt key on a terminal that sets the high bit: the next byte
     // tells (a continuation byte means UTF-8).

@@ -2,11 +2,11 @@
 // Add, a time-out in through Timeout, keystrokes out.
 //
 // It knows the usual forms by heart (CSI and SS3 keys of xterm-like terminals, VT220 and rxvt
-// keys, the Linux console's function keys, 8-bit meta and Esc-prefixed Alt keys, UTF-8 text,
-// bracketed paste) and takes extra sequences from the caller, e.g. what terminfo says a key
-// sends. Terminal answers, mouse and focus reports and unknown sequences are swallowed whole,
-// however they are split; the answers in device control strings (DCS ... ST) are kept for the
-// caller (TakeReport).
+// keys, the Linux console's function keys, 8-bit meta and Esc-prefixed Alt keys, UTF-8 text
+// or the characters of an 8-bit locale, bracketed paste) and takes extra sequences from the
+// caller, e.g. what terminfo says a key sends. Terminal answers, mouse and focus reports and
+// unknown sequences are swallowed whole, however they are split; the answers in device control
+// strings (DCS ... ST) are kept for the caller (TakeReport).
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/pc_types.h"
+#include "platform/terminal/input_encoding.h"
 
 namespace quorrand {
 
@@ -35,6 +36,9 @@ class KeyDecoder {
   // with Esc and are 2 to kMaxPending bytes long are taken; others are ignored (single bytes
   // are decoded the same way on every terminal).
   void AddSequence(const std::string& sequence, KeyStroke key);
+
+  // Reads the characters beyond ASCII as `encoding` says (UTF-8 until this is called).
+  void SetInputEncoding(const InputEncoding& encoding) { encoding_ = encoding; }
 
   // Adds one byte from the terminal; completed keystrokes are appended to `out`.
   void Add(std::uint8_t byte, std::vector<KeyStroke>& out);
@@ -98,6 +102,7 @@ class KeyDecoder {
   bool pasting_ = false;             // between the bracketed-paste start and end markers
   bool last_was_cr_ = false;         // the last typed byte was CR (a pasted CR LF is one Enter)
   std::map<std::string, KeyStroke> extra_;  // caller's sequences, Esc first
+  InputEncoding encoding_;                  // how characters beyond ASCII arrive
 };
 
 }  // namespace quorrand

@@ -138,6 +138,7 @@ class TerminalDevices : public Devices {
   bool blink_hidden_ = false;       // they are in their off phase
   Clock::time_point next_blink_{};  // when they toggle next
 
+  InputEncoding input_encoding_;    // how the locale spells characters beyond ASCII
   KeyDecoder decoder_;              // bytes to keystrokes
   std::deque<KeyStroke> keys_;      // keystrokes decoded and not yet taken
   std::vector<KeyStroke> decoded_;  // the decoder's output for one read (kept for its storage)
@@ -173,8 +174,8 @@ bool TerminalDevices::Open(std::string& error) {
   facts_ = facts;
   restore_ = plan.restore;
   bell_ = plan.bell;
-  // The decoder reads the terminal's characters as UTF-8 whatever plan.input_encoding says
-  // (a byte above 127 on its own is an 8-bit meta key).
+  input_encoding_ = plan.input_encoding;
+  decoder_.SetInputEncoding(input_encoding_);
   for (const auto& [sequence, key] : plan.keys) decoder_.AddSequence(sequence, key);
   info_columns_ = plan.columns;
   info_lines_ = plan.lines;
@@ -465,7 +466,9 @@ std::string TerminalDevices::ProgramPath() {
   std::vector<char> path(4096);
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "quorrand";
-  return std::string(path.data(), static_cast<std::size_t>(length));
+  // The name's bytes are in the locale's encoding, as a typed name would be.
+  return ToCp437Text(std::string_view(path.data(), static_cast<std::size_t>(length)),
+                     input_encoding_);
 }
 
 void TerminalDevices::Finish() {

@@ -1,7 +1,9 @@
 #include "platform/terminal/terminal_facts.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 
@@ -26,28 +28,64 @@ bool EnvSet(const char* name) {
   return std::getenv(name) != nullptr;
 }
 
-// The character encoding of the user's locale, leaving the program's own locale as it was.
-// A locale that is named but not installed still says what the terminal speaks.
-GlyphEncoding LocaleEncoding() {
+// The codeset of the user's locale, leaving the program's own locale as it was; empty for
+// ASCII. A locale that is named but not installed still says what the terminal speaks.
+std::string LocaleCodeset() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const GlyphEncoding encoding = EncodingOfCodeset(nl_langinfo(CODESET));
+    std::string codeset = nl_langinfo(CODESET);
     std::setlocale(LC_CTYPE, saved.c_str());
-    return encoding;
+    return codeset;
   }
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const std::string locale = Env(name);
     if (locale.empty()) continue;
     // language_TERRITORY.codeset@modifier
     const std::size_t dot = locale.find('.');
-    if (dot == std::string::npos) return GlyphEncoding::kAscii;
-    return EncodingOfCodeset(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
+    if (dot == std::string::npos) return "";
+    return locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
   }
-  return GlyphEncoding::kAscii;
+  return "";
+}
+
+// True for the names of ASCII itself ("ANSI_X3.4-1968" is the C locale's).
+bool IsAsciiCodeset(std::string_view codeset) {
+  std::string name;
+  for (char c : codeset) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  return name.empty() || name == "ANSIX341968" || name == "ASCII" || name == "USASCII" ||
+         name == "646" || name == "ISO646US";
 }
 
 }  // namespace
+
+std::vector<char32_t> UpperHalfOfCodeset(std::string_view codeset) {
+  if (IsAsciiCodeset(codeset) || EncodingOfCodeset(codeset) == GlyphEncoding::kUtf8) return {};
+  const std::string name(codeset);
+  iconv_t converter = iconv_open("UTF-32LE", name.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+  std::vector<char32_t> upper_half(128, 0);
+  for (std::size_t i = 0; i < upper_half.size(); ++i) {
+    char byte = static_cast<char>(0x80 + i);
+    unsigned char utf32[8] = {};
+    char* in = &byte;
+    std::size_t in_left = 1;
+    char* out = reinterpret_cast<char*>(utf32);
+    std::size_t out_left = sizeof utf32;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);  // no state left from the last byte
+    // A byte that is no character, or only the start of one, stays 0.
+    if (iconv(converter, &in, &in_left, &out, &out_left) == 0 && out_left == 4) {
+      upper_half[i] = static_cast<char32_t>(utf32[0] | utf32[1] << 8 | utf32[2] << 16 |
+                                            static_cast<unsigned>(utf32[3]) << 24);
+    }
+  }
+  iconv_close(converter);
+  return upper_half;
+}
 
 std::string TerminalFacts::String(const std::string& name) const {
   const auto it = strings.find(name);
@@ -81,7 +119,9 @@ bool GatherTerminalFacts(int fd, TerminalFacts& facts, std::string& error) {
   facts.xterm = EnvSet("XTERM_VERSION");
   facts.multiplexer = EnvSet("TMUX") || EnvSet("STY");
   facts.remote = EnvSet("SSH_CONNECTION") || EnvSet("SSH_TTY");
-  facts.encoding = LocaleEncoding();
+  const std::string codeset = LocaleCodeset();
+  facts.encoding = IsAsciiCodeset(codeset) ? GlyphEncoding::kAscii : EncodingOfCodeset(codeset);
+  facts.upper_half = UpperHalfOfCodeset(codeset);
   return true;
 }
 

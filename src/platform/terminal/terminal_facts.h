@@ -7,6 +7,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/terminal/terminal_glyphs.h"
 
@@ -26,6 +28,10 @@ struct TerminalFacts {
 
   // --- The locale.
   GlyphEncoding encoding = GlyphEncoding::kUtf8;  // the character encoding of LC_CTYPE
+  // Where that encoding is an 8-bit one beyond ASCII (Latin-1, ISO 8859-15, KOI8-R...): the
+  // characters of bytes 128..255, entry i for byte 128 + i, 0 for a byte that is none. Empty
+  // for UTF-8 and ASCII locales.
+  std::vector<char32_t> upper_half;
 
   // --- The terminfo entry of TERM.
   int colours = -1;  // colors (-1 or -2 when absent)
@@ -43,5 +49,10 @@ struct TerminalFacts {
 // environment variables and the locale. Returns false with one line in `error` when TERM is
 // unset or terminfo does not know it.
 bool GatherTerminalFacts(int fd, TerminalFacts& facts, std::string& error);
+
+// The characters of bytes 128..255 in the locale codeset `codeset` ("ISO-8859-1", "KOI8-R"),
+// as the system's converter knows them (0 for a byte that is none); empty for UTF-8, ASCII and
+// a codeset the converter does not know.
+std::vector<char32_t> UpperHalfOfCodeset(std::string_view codeset);
 
 }  // namespace quorrand

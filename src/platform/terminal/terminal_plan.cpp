@@ -254,7 +254,7 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
     const std::string sequence = facts.String(key.name);
     if (!sequence.empty()) plan.keys.emplace_back(sequence, key.key);
   }
-  plan.input_encoding = facts.encoding;
+  plan.input_encoding = MakeInputEncoding(facts.upper_half);
   if (const std::string bel = facts.String("bel"); !bel.empty()) plan.bell = bel;
   // Over a remote login the bell reaches the user; this machine's audio device does not.
   plan.local_sound = !facts.remote;

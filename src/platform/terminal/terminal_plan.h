@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc_types.h"
+#include "platform/terminal/input_encoding.h"
 #include "platform/terminal/terminal_colours.h"
 #include "platform/terminal/terminal_facts.h"
 #include "platform/terminal/terminal_glyphs.h"
@@ -42,7 +43,7 @@ struct TerminalPlan {
   // What terminfo says the keys send, for the key decoder, ahead of the forms it knows.
   std::vector<std::pair<std::string, KeyStroke>> keys;
   // The encoding of the characters the terminal sends (the locale's).
-  GlyphEncoding input_encoding = GlyphEncoding::kUtf8;
+  InputEncoding input_encoding;
   std::string bell = "\a";   // rings the bell
   bool local_sound = false;  // tones may go to this machine's audio device (not remote)
   int columns = -1;          // terminfo's size, for a terminal that does not report its own

@@ -200,6 +200,19 @@ TEST(KeyDecoder, Utf8AndMetaBytes) {
   });
 }
 
+TEST(KeyDecoder, InAnEightBitLocaleEveryByteAbove127IsACharacter) {
+  // Latin-1: each byte is the code point of the same number.
+  std::vector<char32_t> latin1;
+  for (char32_t c = 0x80; c <= 0xFF; ++c) latin1.push_back(c);
+  KeyDecoder decoder;
+  decoder.SetInputEncoding(MakeInputEncoding(latin1));
+  // o-grave, eth (not in the code page: dropped), the division sign, a C1 control: never the
+  // Alt keys (Alt+R, Alt+P, Alt+W) that an ASCII locale makes of them. UTF-8's two bytes of
+  // e-acute are two Latin-1 characters the code page lacks. Esc-prefixed Alt still works.
+  EXPECT_EQ(Decode(decoder, {"\xf2\xf0\xf7\x9b", "\xc3\xa9", "\x1bp\xe9"}),
+            (Keys{Ch(0x95), Ch(0xF6), Ext(kScanAltP), Ch(0x82)}));
+}
+
 TEST(KeyDecoder, BracketedPasteArrivesAsTypedKeys) {
   RunCases({
       {"markers stripped, line ends as Enter",

@@ -129,6 +129,10 @@ TerminalFacts Facts(const char* term, int colours, const Strings& strings,
   facts.colours = colours;
   facts.strings = strings;
   facts.encoding = encoding;
+  if (encoding == GlyphEncoding::kLatin1) {
+    // As the system's converter gives Latin-1: byte and code point alike.
+    for (char32_t c = 0x80; c <= 0xFF; ++c) facts.upper_half.push_back(c);
+  }
   return facts;
 }
 
@@ -200,8 +204,8 @@ TEST(TerminalPlan, EachKindOfTerminal) {
     bool shapes;         // it takes cursor shapes
     std::string corner;  // what shows the double frame's top-left corner
     bool corner_in_line_drawing;
-    std::string e_acute;  // what shows é
-    GlyphEncoding input;
+    std::string e_acute;   // what shows é
+    bool eight_bit_input;  // typed bytes above 127 are characters of the locale
     bool alternate_screen;
     std::string home;  // what terminfo says Home sends
     std::string setup;
@@ -210,14 +214,12 @@ TEST(TerminalPlan, EachKindOfTerminal) {
   const std::string xterm_corner = "\u2554";
   const Case cases[] = {
       {"xterm-256color", Facts("xterm-256color", 256, kXtermStrings), ColourDepth::kPalette256,
-       true, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermSetup,
+       true, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH", kXtermSetup,
        kXtermRestore},
       {"xterm with 8 colours", Facts("xterm", 8, kXtermStrings), ColourDepth::kAnsi8, true, true,
-       xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermSetup,
-       kXtermRestore},
+       xterm_corner, false, "\u00e9", false, true, "\x1bOH", kXtermSetup, kXtermRestore},
       {"the Linux console, without an alternate screen", Facts("linux", 8, kLinuxStrings),
-       ColourDepth::kAnsi8, true, false, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, false,
-       "\x1b[1~",
+       ColourDepth::kAnsi8, true, false, xterm_corner, false, "\u00e9", false, false, "\x1b[1~",
        "\x1b)0" +  // the line-drawing set made available
            kLinuxPalette + "\x1b[?1036h\x1b[?2004h\x1b[?7l",
        "\x18\x1b[?2026l\x1b[0m\x0f"
@@ -226,17 +228,17 @@ TEST(TerminalPlan, EachKindOfTerminal) {
        "\x1b]R"          // the console's palette back
        "\x1b[H\x1b[J"},  // the program's screen cleared away
       {"xterm itself, whatever TERM says", Xterm("xterm", 8), ColourDepth::kAnsi16, true, true,
-       xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermItselfSetup,
+       xterm_corner, false, "\u00e9", false, true, "\x1bOH", kXtermItselfSetup,
        kXtermItselfRestore},
       {"xterm itself, with 256 colours", Xterm("xterm-256color", 256), ColourDepth::kAnsi16, true,
-       true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1bOH", kXtermItselfSetup,
+       true, xterm_corner, false, "\u00e9", false, true, "\x1bOH", kXtermItselfSetup,
        kXtermItselfRestore},
       {"tmux inside xterm: tmux answers, not xterm",
        With(Xterm("screen", 8), [](TerminalFacts& f) { f.multiplexer = true; }),
-       ColourDepth::kAnsi8, true, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true,
-       "\x1bOH", kXtermSetup, kXtermRestore},
+       ColourDepth::kAnsi8, true, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH",
+       kXtermSetup, kXtermRestore},
       {"tmux", Facts("tmux-256color", 256, kTmuxStrings), ColourDepth::kPalette256, true, true,
-       xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1b[1~",
+       xterm_corner, false, "\u00e9", false, true, "\x1b[1~",
        "\x1b(B\x1b)0\x1b[?1049h\x1b[?1h\x1b=\x1b[?1036h\x1b[?2004h",
        "\x18\x1b[?2026l\x1b[0m\x0f\x1b[2 q\x1b[34h\x1b[?25h"
        "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>\x1b[?1049l"},
@@ -246,8 +248,8 @@ TEST(TerminalPlan, EachKindOfTerminal) {
               f.vte = true;
               f.colorterm = "truecolor";
             }),
-       ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
-       true, "\x1bOH", kXtermSetup + kAskCursorStyle,
+       ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH",
+       kXtermSetup + kAskCursorStyle,
        "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" + kCursorColourReset +
            "\x1b[?12l\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>"
            "\x1b[?1049l\x1b[23;0;0t"},
@@ -257,13 +259,13 @@ TEST(TerminalPlan, EachKindOfTerminal) {
               f.kitty = true;
               f.colorterm = "truecolor";
             }),
-       ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
-       true, "\x1bOH", "\x1b[?1049h\x1b[?1h\x1b[?1036h\x1b[?2004h\x1b[?7l" + kAskCursorStyle,
+       ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH",
+       "\x1b[?1049h\x1b[?1h\x1b[?1036h\x1b[?2004h\x1b[?7l" + kAskCursorStyle,
        "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" + kCursorColourReset +
            "\x1b[?12h\x1b[?25h"
            "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b[?1049l"},
       {"rxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings), ColourDepth::kPalette256, false,
-       true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8, true, "\x1b[7~",
+       true, xterm_corner, false, "\u00e9", false, true, "\x1b[7~",
        "\x1b[?1049h\x1b=\x1b[?1036h\x1b[?2004h\x1b[?7l",
        "\x18\x1b[?2026l\x1b[0m\x1b(B"
        "\x1b[0 q"  // no Se: the reset to the terminal's default shape
@@ -271,14 +273,14 @@ TEST(TerminalPlan, EachKindOfTerminal) {
       {"NO_COLOR",
        With(Facts("xterm-256color", 256, kXtermStrings),
             [](TerminalFacts& f) { f.no_color = true; }),
-       ColourDepth::kMonochrome, true, true, xterm_corner, false, "\u00e9", GlyphEncoding::kUtf8,
-       true, "\x1bOH", kXtermSetup, kXtermRestore},
-      {"the C locale", Facts("xterm-256color", 256, kXtermStrings, GlyphEncoding::kAscii),
-       ColourDepth::kPalette256, true, true, "l", true, "e", GlyphEncoding::kAscii, true, "\x1bOH",
+       ColourDepth::kMonochrome, true, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH",
        kXtermSetup, kXtermRestore},
+      {"the C locale", Facts("xterm-256color", 256, kXtermStrings, GlyphEncoding::kAscii),
+       ColourDepth::kPalette256, true, true, "l", true, "e", false, true, "\x1bOH", kXtermSetup,
+       kXtermRestore},
       {"a Latin-1 locale", Facts("xterm-256color", 256, kXtermStrings, GlyphEncoding::kLatin1),
-       ColourDepth::kPalette256, true, true, "l", true, "\xe9", GlyphEncoding::kLatin1, true,
-       "\x1bOH", kXtermSetup, kXtermRestore},
+       ColourDepth::kPalette256, true, true, "l", true, "\xe9", true, true, "\x1bOH", kXtermSetup,
+       kXtermRestore},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -290,7 +292,7 @@ TEST(TerminalPlan, EachKindOfTerminal) {
     EXPECT_EQ(plan.profile.glyphs.text[0xC9], c.corner);
     EXPECT_EQ(plan.profile.glyphs.line_drawing[0xC9], c.corner_in_line_drawing);
     EXPECT_EQ(plan.profile.glyphs.text[0x82], c.e_acute);
-    EXPECT_EQ(plan.input_encoding, c.input);
+    EXPECT_EQ(plan.input_encoding.eight_bit, c.eight_bit_input);
     EXPECT_EQ(plan.alternate_screen, c.alternate_screen);
     const KeyStroke home{0, kScanHome};
     EXPECT_NE(std::find(plan.keys.begin(), plan.keys.end(), std::pair{c.home, home}),
@@ -370,6 +372,27 @@ TEST(TerminalPlan, RepeatsCharactersOnlyWhereTerminfoHasRep) {
   for (const Case& c : cases) {
     EXPECT_EQ(MakeTerminalPlan(c.facts).profile.repeat, c.repeat) << c.kind;
   }
+}
+
+TEST(TerminalPlan, TypedCharactersAreReadInTheLocalesEncoding) {
+  // UTF-8 and ASCII locales: UTF-8 where it parses, else a byte above 127 is an Alt key.
+  EXPECT_EQ(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings)).input_encoding, InputEncoding{});
+  EXPECT_EQ(
+      MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, GlyphEncoding::kAscii)).input_encoding,
+      InputEncoding{});
+  const InputEncoding latin1 =
+      MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, GlyphEncoding::kLatin1)).input_encoding;
+  EXPECT_TRUE(latin1.eight_bit);
+  EXPECT_EQ(latin1.cp437[0xF2 - 0x80], 0x95);  // o-grave
+  EXPECT_EQ(latin1.cp437[0xF0 - 0x80], 0);     // eth: not in the code page
+  // Another 8-bit codeset, its glyphs shown in ASCII: KOI8-R's degree sign is byte 0x9C.
+  TerminalFacts koi8 = Facts("xterm", 8, kXtermStrings, GlyphEncoding::kAscii);
+  koi8.upper_half.assign(128, U'\u0430');
+  koi8.upper_half[0x9C - 0x80] = U'\u00b0';
+  const InputEncoding koi8_input = MakeTerminalPlan(koi8).input_encoding;
+  EXPECT_TRUE(koi8_input.eight_bit);
+  EXPECT_EQ(koi8_input.cp437[0x9C - 0x80], 0xF8);
+  EXPECT_EQ(koi8_input.cp437[0xC1 - 0x80], 0);
 }
 
 TEST(TerminalPlan, KeysAreWhatTerminfoSaysTheySend) {
