@@ -210,7 +210,8 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts) {
   profile.blink = BlinksText(facts);
   profile.cursor_shapes = TakesCursorShapes(facts);
   // Only the form of rep that the renderer writes itself: the character, then CSI count-1 b.
-  profile.repeat = facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
+  // Never through tmux or screen, whatever TERM says: they repeat ASCII characters at most.
+  profile.repeat = !facts.multiplexer && facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
   profile.cursor_colour = profile.depth != ColourDepth::kMonochrome && AnswersStatusQueries(facts);
   // Line drawing needs both the map and the switches in and out of it.
   const std::string acsc = facts.String("acsc");

@@ -363,6 +363,12 @@ TEST(TerminalPlan, RepeatsCharactersOnlyWhereTerminfoHasRep) {
       {"linux", Facts("linux", 8, kLinuxStrings), false},
       {"tmux", Facts("tmux-256color", 256, kTmuxStrings), false},
       {"screen", Facts("screen", 8, kTmuxStrings), false},
+      // Inside tmux or screen with TERM left at the outer terminal's name: tmux 3.3 repeats
+      // only ASCII characters, so the shaded backdrop would come out as single cells.
+      {"xterm-256color inside a multiplexer",
+       With(Facts("xterm-256color", 256, kXtermStrings),
+            [](TerminalFacts& f) { f.multiplexer = true; }),
+       false},
       // A repeat the renderer does not write itself is not used.
       {"another form of rep",
        With(Facts("xterm-256color", 256, kXtermStrings),
