@@ -2,6 +2,7 @@
 // farewell drawn in each terminal's colours and characters, the cursor's shape, Alt keys as
 // terminals send them, the Esc key's timing, and a terminal that is too small.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -197,8 +198,9 @@ TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) 
   term.Send("f");
   ASSERT_TRUE(term.WaitFor([&] { return term.CursorVisible(); })) << term.Describe();
   if (!profile.cursor_reset.empty()) {
+    // A blinking underline, as on a PC.
     EXPECT_TRUE(term.WaitFor([&] {
-      return term.CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+      return term.CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE && term.CursorBlinks();
     })) << term.Describe();
   }
   term.Send("readme\rtxt\r");
@@ -478,26 +480,46 @@ TEST(ProgramKeys, TheTerminalsAnswersAreNeverKeysAndTheUsersCursorComesBack) {
   EXPECT_NE(term.OutputSince(mark).find("\x1b[6 q"), std::string::npos) << term.Describe();
 }
 
-TEST(ProgramKeys, XtermIsAskedToGrowAndGetsItsSizeBack) {
-  LaunchOptions options = QuorrandOptions();
-  options.rows = 24;
-  options.Set("TERM", "xterm").Set("XTERM_VERSION", "XTerm(379)");
-  VtermTerminal term(options);
-  ASSERT_TRUE(term.WaitForOutput("\x1b[8;25;80t")) << term.Describe();
-  // The emulator takes no window operations: the test grows it as xterm would.
-  term.Resize(80, 25);
-  ASSERT_TRUE(ReachMenu(term));
-  // Asked once, however often the notice is drawn.
-  term.Resize(70, 25);
-  ASSERT_TRUE(term.WaitForText("70x25")) << term.Describe();
-  term.Resize(80, 25);
-  ASSERT_TRUE(WaitForMenu(term));
-  const std::size_t mark = term.Output().size();
-  term.Send("q");
-  EXPECT_EQ(term.WaitExit().exit_code, 0);
-  const std::string& out = term.Output();
-  EXPECT_EQ(out.find("\x1b[8;25;80t"), out.rfind("\x1b[8;25;80t"));
-  EXPECT_NE(term.OutputSince(mark).find("\x1b[8;24;80t"), std::string::npos) << term.Describe();
+TEST(ProgramKeys, XtermIsAskedToGrowAndGetsItsSizeBackAtTheEnd) {
+  const std::pair<const char*, int> ends[] = {{"the normal end", 0}, {"SIGTERM", SIGTERM}};
+  for (const auto& [what, signal] : ends) {
+    SCOPED_TRACE(what);
+    LaunchOptions options = QuorrandOptions();
+    options.rows = 24;
+    options.Set("TERM", "xterm").Set("XTERM_VERSION", "XTerm(379)");
+    VtermTerminal term(options);
+    ASSERT_TRUE(term.WaitForOutput("\x1b[8;25;80t")) << term.Describe();
+    // The emulator takes no window operations: the test grows it as xterm would.
+    term.Resize(80, 25);
+    ASSERT_TRUE(ReachMenu(term));
+    // Asked once, however often the notice is drawn.
+    term.Resize(70, 25);
+    ASSERT_TRUE(term.WaitForText("70x25")) << term.Describe();
+    term.Resize(80, 25);
+    ASSERT_TRUE(WaitForMenu(term));
+
+    // A stop gives the terminal back but keeps the size: the program goes on in it.
+    std::size_t mark = term.Output().size();
+    term.Kill(SIGTSTP);
+    ASSERT_TRUE(term.WaitForOutput("\x1b[?1;1036;2004;7;25r", mark)) << term.Describe();
+    term.Settle();
+    EXPECT_EQ(term.OutputSince(mark).find("\x1b[8;"), std::string::npos) << term.Describe();
+    term.Kill(SIGCONT);
+    ASSERT_TRUE(WaitForMenu(term));
+
+    mark = term.Output().size();
+    if (signal != 0) {
+      term.Kill(signal);
+    } else {
+      term.Send("q");
+    }
+    const ChildEnd end = term.WaitExit();
+    ASSERT_TRUE(end.ended) << term.Describe();
+    EXPECT_EQ(end.signal, signal);
+    const std::string& out = term.Output();
+    EXPECT_EQ(out.find("\x1b[8;25;80t"), out.rfind("\x1b[8;25;80t"));
+    EXPECT_NE(term.OutputSince(mark).find("\x1b[8;24;80t"), std::string::npos) << term.Describe();
+  }
 }
 
 }  // namespace

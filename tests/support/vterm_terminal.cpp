@@ -274,6 +274,9 @@ int VtermTerminal::OnTermProp(VTermProp prop, VTermValue* value, void* user) {
     case VTERM_PROP_CURSORSHAPE:
       self->cursor_shape_ = value->number;
       break;
+    case VTERM_PROP_CURSORBLINK:
+      self->cursor_blink_ = value->boolean != 0;
+      break;
     case VTERM_PROP_ALTSCREEN:
       self->alt_screen_ = value->boolean != 0;
       break;

@@ -125,6 +125,7 @@ class VtermTerminal {
   std::pair<int, int> CursorPos() const;  // (row, col)
   bool CursorVisible() const { return cursor_visible_; }
   int CursorShape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
+  bool CursorBlinks() const { return cursor_blink_; }
   bool AltScreen() const { return alt_screen_; }
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
@@ -167,7 +168,8 @@ class VtermTerminal {
   std::string log_;      // raw output
   bool latin1_ = false;  // LaunchOptions::latin1
   bool cursor_visible_ = true;
-  int cursor_shape_ = 1;  // block, the emulator's default
+  int cursor_shape_ = 1;      // block, the emulator's default
+  bool cursor_blink_ = true;  // the emulator's default
   bool alt_screen_ = false;
   std::vector<std::string> scrollback_;
   termios initial_termios_{};

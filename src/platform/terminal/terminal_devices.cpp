@@ -112,6 +112,7 @@ class TerminalDevices : public Devices {
   TerminalFacts facts_;      // what the plan was made from, for the restore after answers
   TerminalAnswers answers_;  // what the terminal said since (its user's cursor shape, ...)
   std::string restore_;      // gives the terminal back (prepared at start and on answers)
+  std::string farewell_;     // sent after it at the end (the user's window size)
   std::string bell_;         // rings the bell
   bool open_ = false;        // the terminal is taken over and the handlers installed
   bool finished_ = false;    // Finish has given the terminal back
@@ -248,9 +249,12 @@ void TerminalDevices::TakeReports() {
 
 void TerminalDevices::UpdateRestore() {
   std::string restore = MakeRestore(facts_, answers_);
+  std::string farewell = MakeFarewell(answers_);
   std::string error;
-  // Too long to keep: the restore made at start stays, which gives back all but the answer.
-  if (ReplaceTtyRestore(restore, error)) restore_ = std::move(restore);
+  // Too long to keep: the bytes made at start stay, which give back all but the answers.
+  if (!ReplaceTtyRestore(restore, farewell, error)) return;
+  restore_ = std::move(restore);
+  farewell_ = std::move(farewell);
 }
 
 void TerminalDevices::Draw() {
@@ -488,7 +492,7 @@ void TerminalDevices::Finish() {
   AddProgramSignals(program_signals);
   sigprocmask(SIG_BLOCK, &program_signals, &previous);
   if (TtyTaken()) {
-    std::string bytes = restore_;
+    std::string bytes = restore_ + farewell_;
     if (have_video_) {
       bytes += RenderLastWords(MakeFrame(video_, false), video_.last_words_top,
                                video_.last_words_bottom, profile_);

@@ -148,11 +148,12 @@ std::vector<Mode> ModesGivenBack(const TerminalFacts& facts, const TerminalProfi
 
 // What frames change on their way, put back before the modes are left. CAN first ends any
 // sequence that a frame cut short by a signal left open; then the end of synchronized output,
-// in case it was cut inside one; then the colours, the character set, the cursor's shape (the
-// user's, where the terminal said, else terminfo's reset) and colour, and its visibility.
+// in case it was cut inside one; then the colours, the character set, the cursor's visibility,
+// its shape (the user's, where the terminal said, else terminfo's reset: after the visibility,
+// whose terminfo string may stop a blink) and its colour.
 std::string FrameReset(const TerminalFacts& facts, const TerminalProfile& profile,
                        const TerminalAnswers& answers) {
-  std::string reset = "\x18\x1b[?2026l\x1b[0m" + profile.exit_line_drawing;
+  std::string reset = "\x18\x1b[?2026l\x1b[0m" + profile.exit_line_drawing + profile.cursor_visible;
   if (profile.cursor_shapes) {
     const std::string cursor_reset = facts.String("Se");
     if (answers.cursor_style >= 0) {
@@ -162,7 +163,7 @@ std::string FrameReset(const TerminalFacts& facts, const TerminalProfile& profil
     }
   }
   if (profile.cursor_colour) reset += "\x1b]112\x1b\\";
-  return reset + profile.cursor_visible;
+  return reset;
 }
 
 }  // namespace
@@ -269,11 +270,12 @@ std::string MakeRestore(const TerminalFacts& facts, const TerminalAnswers& answe
   const std::vector<Mode> modes = ModesGivenBack(facts, profile);
   std::string restore = FrameReset(facts, profile, answers);
   for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) restore += mode->leave;
-  if (answers.columns > 0 && answers.lines > 0) {
-    restore +=
-        "\x1b[8;" + std::to_string(answers.lines) + ";" + std::to_string(answers.columns) + "t";
-  }
   return restore;
+}
+
+std::string MakeFarewell(const TerminalAnswers& answers) {
+  if (answers.columns <= 0 || answers.lines <= 0) return "";
+  return "\x1b[8;" + std::to_string(answers.lines) + ";" + std::to_string(answers.columns) + "t";
 }
 
 std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines) {

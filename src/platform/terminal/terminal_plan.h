@@ -56,6 +56,10 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts);
 // The restore bytes of the plan for `facts` once the terminal gave `answers`. Pure.
 std::string MakeRestore(const TerminalFacts& facts, const TerminalAnswers& answers);
 
+// What is sent after the restore when the terminal is given back for good, not at a stop: the
+// size it had before the program asked it to grow. Pure.
+std::string MakeFarewell(const TerminalAnswers& answers);
+
 // The request that makes a terminal of `columns` x `lines` large enough for the grid (CSI 8 t),
 // keeping what it has to spare; empty when it is large enough or takes no such request.
 std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines);

@@ -217,11 +217,6 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
   const int row = std::clamp(next.cursor_row, 1, kScreenRows);
   const int col = std::clamp(next.cursor_col, 1, kScreenCols);
   if (shown) {
-    const int style = CursorStyle(next.cursor_shape);
-    if (profile.cursor_shapes && style != screen.cursor_style) {
-      out += "\x1b[" + std::to_string(style) + " q";
-      screen.cursor_style = style;
-    }
     // The PC's cursor has the colour of the text under it.
     const Cell& under = next.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
     const int colour = under.attr & 0x0F;
@@ -241,6 +236,16 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
   }
   if (!screen.known || shown != screen.cursor_shown) {
     out += shown ? profile.cursor_visible : profile.cursor_invisible;
+    // terminfo's way of showing the cursor may also stop its blinking (xterm's does): the
+    // shape comes after it.
+    if (shown) screen.cursor_style = -1;
+  }
+  if (shown && profile.cursor_shapes) {
+    const int style = CursorStyle(next.cursor_shape);
+    if (style != screen.cursor_style) {
+      out += "\x1b[" + std::to_string(style) + " q";
+      screen.cursor_style = style;
+    }
   }
 
   screen.known = true;

@@ -17,6 +17,13 @@ struct ByteString {
   std::size_t length;
 };
 
+// How the terminal is given back: the restore, and the farewell sent after it only when it is
+// given back for good.
+struct GivingBack {
+  ByteString restore;
+  ByteString farewell;
+};
+
 // Everything a signal handler needs to give the terminal back. Filled before any handler can
 // run; read by handlers only.
 struct TtyState {
@@ -25,14 +32,14 @@ struct TtyState {
   termios user_mode;  // the modes the user had before the program took the terminal
   termios raw_mode;   // the program's raw mode
   ByteString setup;   // enters the program's screen modes
-  // Leaves them: two slots, so that a new restore is written into the one handlers do not
-  // read and then put in force by one store of g_restore_slot.
-  ByteString restore[2];
+  // Leaves them: two slots, so that a new one is written into the slot handlers do not read
+  // and then put in force by one store of g_restore_slot.
+  GivingBack giving_back[2];
 };
 
-TtyState g_tty = {-1, -1, {}, {}, {{}, 0}, {{{}, 0}, {{}, 0}}};
+TtyState g_tty = {-1, -1, {}, {}, {{}, 0}, {}};
 
-// The slot of g_tty.restore in force. Only the main thread changes it; the other threads block
+// The slot of g_tty.giving_back in force. Only the main thread changes it; the other threads block
 // the program's signals, so handlers run on the main thread and never see a slot half written.
 volatile sig_atomic_t g_restore_slot = 0;
 
@@ -44,8 +51,8 @@ void Store(ByteString& target, const std::string& text) {
   std::memcpy(target.bytes, text.data(), target.length);
 }
 
-const ByteString& Restore() {
-  return g_tty.restore[g_restore_slot];
+const GivingBack& InForce() {
+  return g_tty.giving_back[g_restore_slot];
 }
 
 bool Fits(const std::string& text, const char* what, std::string& error) {
@@ -103,7 +110,8 @@ bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::s
   g_tty.raw_mode = RawModeOf(user_mode);
   Store(g_tty.setup, setup);
   g_restore_slot = 0;
-  Store(g_tty.restore[0], restore);
+  Store(g_tty.giving_back[0].restore, restore);
+  g_tty.giving_back[0].farewell.length = 0;
   if (tcsetattr(input_fd, TCSANOW, &g_tty.raw_mode) != 0) {
     error = std::string("quorrand: cannot set the terminal's modes: ") + std::strerror(errno);
     g_tty.input_fd = -1;
@@ -121,8 +129,11 @@ bool TtyTaken() {
 void GiveBackTty(bool write_restore, bool for_good) {
   const int saved_errno = errno;
   if (g_phase == 1) {
-    const ByteString& bytes = Restore();
-    if (write_restore) WriteFully(g_tty.output_fd, bytes.bytes, bytes.length);
+    const GivingBack& bytes = InForce();
+    if (write_restore) {
+      WriteFully(g_tty.output_fd, bytes.restore.bytes, bytes.restore.length);
+      if (for_good) WriteFully(g_tty.output_fd, bytes.farewell.bytes, bytes.farewell.length);
+    }
     // Not TCSADRAIN: a terminal that stopped reading must not hold the program up here.
     tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.user_mode);
   }
@@ -130,10 +141,12 @@ void GiveBackTty(bool write_restore, bool for_good) {
   errno = saved_errno;
 }
 
-bool ReplaceTtyRestore(const std::string& restore, std::string& error) {
-  if (!Fits(restore, "restore", error)) return false;
+bool ReplaceTtyRestore(const std::string& restore, const std::string& farewell,
+                       std::string& error) {
+  if (!Fits(restore, "restore", error) || !Fits(farewell, "farewell", error)) return false;
   const sig_atomic_t spare = 1 - g_restore_slot;
-  Store(g_tty.restore[spare], restore);
+  Store(g_tty.giving_back[spare].restore, restore);
+  Store(g_tty.giving_back[spare].farewell, farewell);
   g_restore_slot = spare;
   return true;
 }

@@ -36,9 +36,10 @@ bool TtyTaken();
 void GiveBackTty(bool write_restore, bool for_good);
 
 // Makes `restore` the bytes that give the terminal back from now on (the terminal answered a
-// question, or the program resized it). False with `error`, the old bytes kept, when it is
-// longer than kMaxTtyBytes. Not for signal handlers.
-bool ReplaceTtyRestore(const std::string& restore, std::string& error);
+// question), and `farewell` bytes sent after them only when it is given back for good (not at
+// a stop: the window's size). False with `error`, the old bytes kept, when either is longer
+// than kMaxTtyBytes. Not for signal handlers.
+bool ReplaceTtyRestore(const std::string& restore, const std::string& farewell, std::string& error);
 
 // Takes the terminal again after GiveBackTty (a stop and continue): raw mode and the setup
 // bytes. Re-applies raw mode when the terminal is still taken (someone may have changed the

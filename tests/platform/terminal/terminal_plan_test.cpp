@@ -151,8 +151,8 @@ const std::string kXtermSetup =
 const std::string kXtermRestore =
     "\x18\x1b[?2026l\x1b[0m"  // a cut-off sequence ended, synchronized output off, colours
     "\x1b(B"                  // out of line drawing
-    "\x1b[2 q"                // the terminal's own cursor shape
     "\x1b[?12l\x1b[?25h"      // the cursor shown
+    "\x1b[2 q"                // the terminal's own cursor shape
     "\x1b[?7h"
     "\x1b[?2004l\x1b[?1036l"
     "\x1b[?1l\x1b>"
@@ -187,13 +187,15 @@ const std::string kXtermItselfSetup =
     "\x1b[?1036h\x1b[?2004h"
     "\x1b[?7l" +
     kAskCursorStyle;
-const std::string kXtermItselfRestore = "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" +
-                                        kCursorColourReset +
-                                        "\x1b[?12l\x1b[?25h\x1b[?7h"
-                                        "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>"
-                                        "\x1b]104\x1b\\"
-                                        "\x1b[?1049l\x1b[23;0;0t"
-                                        "\x1b[?1;1036;2004;7;25r";
+const std::string kXtermItselfRestore =
+    "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[?12l\x1b[?25h"
+    "\x1b[2 q" +
+    kCursorColourReset +
+    "\x1b[?7h"
+    "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>"
+    "\x1b]104\x1b\\"
+    "\x1b[?1049l\x1b[23;0;0t"
+    "\x1b[?1;1036;2004;7;25r";
 
 TEST(TerminalPlan, EachKindOfTerminal) {
   struct Case {
@@ -240,7 +242,7 @@ TEST(TerminalPlan, EachKindOfTerminal) {
       {"tmux", Facts("tmux-256color", 256, kTmuxStrings), ColourDepth::kPalette256, true, true,
        xterm_corner, false, "\u00e9", false, true, "\x1b[1~",
        "\x1b(B\x1b)0\x1b[?1049h\x1b[?1h\x1b=\x1b[?1036h\x1b[?2004h",
-       "\x18\x1b[?2026l\x1b[0m\x0f\x1b[2 q\x1b[34h\x1b[?25h"
+       "\x18\x1b[?2026l\x1b[0m\x0f\x1b[34h\x1b[?25h\x1b[2 q"
        "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>\x1b[?1049l"},
       {"a VTE terminal",
        With(Facts("xterm-256color", 256, kXtermStrings),
@@ -250,8 +252,8 @@ TEST(TerminalPlan, EachKindOfTerminal) {
             }),
        ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH",
        kXtermSetup + kAskCursorStyle,
-       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" + kCursorColourReset +
-           "\x1b[?12l\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>"
+       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[?12l\x1b[?25h\x1b[2 q" + kCursorColourReset +
+           "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>"
            "\x1b[?1049l\x1b[23;0;0t"},
       {"kitty",
        With(Facts("xterm-kitty", 256, kKittyStrings),
@@ -261,15 +263,14 @@ TEST(TerminalPlan, EachKindOfTerminal) {
             }),
        ColourDepth::kTrueColour, false, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH",
        "\x1b[?1049h\x1b[?1h\x1b[?1036h\x1b[?2004h\x1b[?7l" + kAskCursorStyle,
-       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[2 q" + kCursorColourReset +
-           "\x1b[?12h\x1b[?25h"
+       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[?12h\x1b[?25h\x1b[2 q" + kCursorColourReset +
            "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b[?1049l"},
       {"rxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings), ColourDepth::kPalette256, false,
        true, xterm_corner, false, "\u00e9", false, true, "\x1b[7~",
        "\x1b[?1049h\x1b=\x1b[?1036h\x1b[?2004h\x1b[?7l",
-       "\x18\x1b[?2026l\x1b[0m\x1b(B"
+       "\x18\x1b[?2026l\x1b[0m\x1b(B\x1b[?12l\x1b[?25h"
        "\x1b[0 q"  // no Se: the reset to the terminal's default shape
-       "\x1b[?12l\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b>\x1b[r\x1b[?1049l"},
+       "\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b>\x1b[r\x1b[?1049l"},
       {"NO_COLOR",
        With(Facts("xterm-256color", 256, kXtermStrings),
             [](TerminalFacts& f) { f.no_color = true; }),
@@ -316,15 +317,23 @@ TEST(TerminalPlan, TheRestoreGivesBackWhatTheTerminalSaidAndItsSize) {
       {"no answer: terminfo's reset", {}, "\x1b[2 q", "\x1b[?1;1036;2004;7;25r"},
       {"the user's blinking bar", {.cursor_style = 5}, "\x1b[5 q", "\x1b[?1;1036;2004;7;25r"},
       {"the terminal's default", {.cursor_style = 0}, "\x1b[0 q", "\x1b[?1;1036;2004;7;25r"},
-      {"grown from 80x24", {.columns = 80, .lines = 24}, "\x1b[2 q", "25r\x1b[8;24;80t"},
+      {"grown from 80x24: its size comes back only at the end",
+       {.columns = 80, .lines = 24},
+       "\x1b[2 q",
+       "\x1b[?1;1036;2004;7;25r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string restore = MakeRestore(Xterm("xterm", 8), c.answers);
-    EXPECT_EQ(restore.find("\x1b[0m\x1b(B" + c.cursor_reset + kCursorColourReset), 9u)
+    EXPECT_EQ(restore.find("\x1b[0m\x1b(B\x1b[?12l\x1b[?25h" + c.cursor_reset + kCursorColourReset),
+              9u)
         << EscapedBytes(restore);
     EXPECT_TRUE(restore.ends_with(c.end)) << EscapedBytes(restore);
   }
+  EXPECT_EQ(MakeFarewell({}), "");
+  EXPECT_EQ(MakeFarewell({.cursor_style = 2}), "");
+  EXPECT_EQ(MakeFarewell({.columns = 80, .lines = 24}), "\x1b[8;24;80t");
+  EXPECT_EQ(MakeFarewell({.columns = 132, .lines = 20}), "\x1b[8;20;132t");
 }
 
 TEST(TerminalPlan, ResizeRequestOnlyForASmallTerminalThatTakesIt) {

@@ -192,13 +192,18 @@ TEST(TerminalRenderer, CursorPositionVisibilityAndShape) {
   frame.cursor_row = 3;
   frame.cursor_col = 40;
   EXPECT_EQ(RenderFrame(screen, frame, profile),
-            kSyncOn + "\x1b[3 q\x1b[3;40H" + profile.cursor_visible + kSyncOff);
+            kSyncOn + "\x1b[3;40H" + profile.cursor_visible + "\x1b[3 q" + kSyncOff);
   frame.cursor_col = 41;
   EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[3;41H" + kSyncOff);
   frame.cursor_shape = 0x0007;  // block, in the same place
   EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[1 q" + kSyncOff);
   frame.cursor_shape = 0x2007;  // hidden, keeping its lines
   EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + profile.cursor_invisible + kSyncOff);
+  // Shown again: the shape follows the terminal's string for a visible cursor, which may stop
+  // the blink.
+  frame.cursor_shape = 0x0007;
+  EXPECT_EQ(RenderFrame(screen, frame, profile),
+            kSyncOn + "\x1b[3;41H" + profile.cursor_visible + "\x1b[1 q" + kSyncOff);
 
   // Without cursor shapes no DECSCUSR is sent.
   profile.cursor_shapes = false;
