@@ -26,6 +26,7 @@ using std::chrono::milliseconds;
 enum class Palette {
   kTrueColour,  // the VGA colours as 24-bit RGB
   k256,         // the nearest entries of the 256-colour cube and grey ramp
+  kAnsi16,      // the sixteen ANSI colours (set to the VGA ones by the program)
   kAnsi8,       // the eight ANSI colours, bright foregrounds as bold
   // No colour: reverse for a light background (light grey, or cyan: the menu bar's
   // selection), bold for a bright foreground, faint for a shadow.
@@ -66,6 +67,11 @@ void ExpectAttr(const TerminalCell& cell, int attr, Palette palette) {
     case Palette::k256:
       EXPECT_EQ(cell.fg_index, kNearest256[static_cast<std::size_t>(fg)]);
       EXPECT_EQ(cell.bg_index, kNearest256[static_cast<std::size_t>(bg)]);
+      EXPECT_FALSE(cell.bold);
+      break;
+    case Palette::kAnsi16:
+      EXPECT_EQ(cell.fg_index, kAnsi[static_cast<std::size_t>(fg & 7)] + (bright ? 8 : 0));
+      EXPECT_EQ(cell.bg_index, kAnsi[static_cast<std::size_t>(bg)]);
       EXPECT_FALSE(cell.bold);
       break;
     case Palette::kAnsi8:
@@ -260,6 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
         Profile{"xterm_256", {}, Palette::k256, true, "\x1b[2 q"},
         Profile{"truecolor", {{"COLORTERM", "truecolor"}}, Palette::kTrueColour, true, "\x1b[2 q"},
         Profile{"xterm_8", {{"TERM", "xterm"}}, Palette::kAnsi8, true, "\x1b[2 q"},
+        // xterm itself: its sixteen colours, whatever TERM says; its own cursor shape as it
+        // answered (the emulator's blinking block).
+        Profile{"xterm_itself",
+                {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
+                Palette::kAnsi16,
+                true,
+                "\x1b[1 q"},
         // The Linux console takes no cursor shapes and has no alternate screen.
         Profile{"linux", {{"TERM", "linux"}}, Palette::kAnsi8, true, ""},
         // tmux: its entry has no reset of its own, so the terminal's default shape comes back.
