@@ -52,6 +52,9 @@ double CpuSeconds(pid_t pid) {
   return 0;
 }
 
+// Variables set in the children's environment on top of TERM and LANG (NAME=VALUE each).
+std::vector<std::string> g_child_environment;
+
 // A child in a pseudo-terminal whose output is counted and fed into libvterm.
 class Session {
  public:
@@ -74,6 +77,11 @@ class Session {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
       unsetenv("COLORTERM");
+      unsetenv("XTERM_VERSION");
+      for (const std::string& variable : g_child_environment) {
+        const std::size_t equals = variable.find('=');
+        setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+      }
       if (!argv.empty()) {
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -432,16 +440,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  std::vector<std::pair<std::string, std::string>> quorrands = {{"quorrand", argv[1]}};
+  // Quorrand twice: in a terminal that only calls itself xterm-256color, and in xterm itself,
+  // which says so in XTERM_VERSION and so is sent repeats of any character and its palette.
+  struct Variant {
+    std::string name, binary, environment;
+  };
+  std::vector<Variant> quorrands = {{"quorrand", argv[1], ""},
+                                    {"in xterm", argv[1], "XTERM_VERSION=XTerm(379)"}};
   std::vector<std::pair<std::string, std::string>> peers;
   std::size_t paste_bytes = 1 << 20;
   bool strace = HaveProgram("strace");
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--name" && i + 1 < argc) {
-      quorrands.back().first = argv[++i];
+      quorrands.front().name = argv[++i];
     } else if (arg == "--also" && i + 2 < argc) {
-      quorrands.emplace_back(argv[i + 1], argv[i + 2]);
+      quorrands.push_back({argv[i + 1], argv[i + 2], ""});
       i += 2;
     } else if (arg == "--peer" && i + 2 < argc) {
       if (HaveProgram(argv[i + 1])) peers.emplace_back(argv[i + 1], argv[i + 2]);
@@ -458,7 +472,9 @@ int main(int argc, char** argv) {
 
   bool walked = true;
   std::vector<Figures> all;
-  for (const auto& [name, binary] : quorrands) {
+  for (const auto& [name, binary, environment] : quorrands) {
+    g_child_environment.clear();
+    if (!environment.empty()) g_child_environment.push_back(environment);
     Figures figures;
     figures.name = name;
     walked = WalkQuorrand(binary, figures) && walked;
@@ -466,6 +482,7 @@ int main(int argc, char** argv) {
     if (strace) CountStartupCalls({binary}, "Version 2.00", figures);
     all.push_back(figures);
   }
+  g_child_environment.clear();
   for (const auto& [program, script] : peers) {
     Figures figures;
     figures.name = program;

@@ -213,6 +213,9 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts) {
   // Only the form of rep that the renderer writes itself: the character, then CSI count-1 b.
   // Never through tmux or screen, whatever TERM says: they repeat ASCII characters at most.
   profile.repeat = !facts.multiplexer && facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
+  // Most terminals that take rep repeat only ASCII characters; these repeat whatever came
+  // before, the shades and lines of code page 437 too.
+  profile.repeat_any_character = IsXterm(facts) || facts.vte || facts.kitty;
   profile.cursor_colour = profile.depth != ColourDepth::kMonochrome && AnswersStatusQueries(facts);
   // Line drawing needs both the map and the switches in and out of it.
   const std::string acsc = facts.String("acsc");

@@ -17,6 +17,8 @@ struct TerminalProfile {
   bool blink = true;               // the terminal blinks SGR 5 text (else the devices blink it)
   bool cursor_shapes = false;      // the terminal takes DECSCUSR (CSI n SP q)
   bool repeat = false;             // it repeats the character before with CSI n b (terminfo rep)
+  // It repeats any character, not only ASCII ones (as most terminals that take rep do).
+  bool repeat_any_character = false;
   bool cursor_colour = false;      // the terminal takes the cursor's colour (OSC 12)
   GlyphSet glyphs;                 // the bytes for each character
   std::string enter_line_drawing;  // smacs

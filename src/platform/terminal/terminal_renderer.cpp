@@ -91,6 +91,9 @@ class CellWriter {
   bool Repeat(Cell cell, int count) {
     // The line-drawing set is left out: what a terminal repeats there is its own affair.
     if (!profile_.repeat || count < 1 || profile_.glyphs.line_drawing[cell.ch]) return false;
+    const std::string& glyph = Glyph(cell);
+    const bool ascii = glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
+    if (!ascii && !profile_.repeat_any_character) return false;
     const std::size_t sequence = 3 + Digits(count);
     if (sequence >= Glyph(cell).size() * static_cast<std::size_t>(count)) return false;
     out_ += "\x1b[" + std::to_string(count) + 'b';

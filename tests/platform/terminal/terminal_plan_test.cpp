@@ -360,6 +360,30 @@ TEST(TerminalPlan, CursorStyleReports) {
   }
 }
 
+TEST(TerminalPlan, RepeatsCharactersBeyondAsciiOnlyOnTerminalsKnownToDoIt) {
+  struct Case {
+    const char* kind;
+    TerminalFacts facts;
+    bool any_character;
+  };
+  const Case cases[] = {
+      {"xterm itself", Xterm("xterm-256color", 256), true},
+      {"a terminal that calls itself xterm-256color",
+       Facts("xterm-256color", 256, kXtermStrings), false},
+      {"VTE", With(Facts("xterm-256color", 256, kXtermStrings),
+                   [](TerminalFacts& f) { f.vte = true; }),
+       true},
+      {"kitty", With(Facts("xterm-kitty", 256, kKittyStrings),
+                     [](TerminalFacts& f) { f.kitty = true; }),
+       true},
+  };
+  for (const Case& c : cases) {
+    const TerminalProfile profile = MakeTerminalPlan(c.facts).profile;
+    EXPECT_TRUE(profile.repeat) << c.kind;
+    EXPECT_EQ(profile.repeat_any_character, c.any_character) << c.kind;
+  }
+}
+
 TEST(TerminalPlan, RepeatsCharactersOnlyWhereTerminfoHasRep) {
   struct Case {
     const char* kind;

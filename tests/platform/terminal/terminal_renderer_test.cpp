@@ -79,6 +79,7 @@ TEST(TerminalRenderer, ChangedCellsOnlyAndNothingWhenUnchanged) {
 TEST(TerminalRenderer, RepeatsRunsAndTakesTheShortestMoves) {
   TerminalProfile profile = Profile();
   profile.repeat = true;
+  profile.repeat_any_character = true;
   Frame frame = BlankFrame();
   frame.cursor_shape = 0x2000;
   TerminalScreen screen = Showing(frame, profile);
@@ -139,11 +140,26 @@ class Emulator {
   VTermScreen* screen_;
 };
 
+// Most terminals repeat only ASCII characters: there a run of lines goes out glyph by glyph,
+// while a run of letters is still repeated.
+TEST(TerminalRenderer, RepeatsOnlyAsciiWhereTheTerminalRepeatsNothingElse) {
+  TerminalProfile profile = Profile();
+  profile.repeat = true;
+  Frame frame = BlankFrame();
+  frame.cursor_shape = 0x2000;
+  TerminalScreen screen = Showing(frame, profile);
+  for (int col = 1; col <= 4; ++col) At(frame, 2, col) = Cell{0xCD, 0x07};
+  for (int col = 5; col <= 10; ++col) At(frame, 2, col) = Cell{'x', 0x07};
+  EXPECT_EQ(RenderFrame(screen, frame, profile),
+            kSyncOn + "\x1b[2H\u2550\u2550\u2550\u2550x\x1b[5b" + kSyncOff);
+}
+
 // Frames with the runs of a real screen (backdrop, frames, blanks) and random changes between
 // them look the same on a terminal with and without the repeat.
 TEST(TerminalRenderer, RepeatedRunsShowAsTheCellsThemselves) {
   TerminalProfile with_rep = Profile(ColourDepth::kPalette256);
   with_rep.repeat = true;
+  with_rep.repeat_any_character = true;
   const TerminalProfile without_rep = Profile(ColourDepth::kPalette256);
   std::mt19937 random(12);
   const std::uint8_t glyphs[] = {' ', 0xB0, 0xCD, 0xBA, 'A', 'b', 0xC4, 0xDB};
