@@ -300,6 +300,7 @@ TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
     const char* name;
     std::vector<std::pair<std::string, std::string>> environment;
     std::vector<std::pair<std::string, std::string>> set_then_reset;  // set up, given back
+    bool through_tmux = false;  // xterm is outside tmux: nothing for xterm itself is sent
   };
   const Kind kinds[] = {
       {"xterm, whatever TERM says",
@@ -310,6 +311,13 @@ TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
         // The emulator said its cursor is a blinking block (1): that comes back, not
         // terminfo's steady block.
         {"\x1b[3 q", "\x1b[1 q"}}},
+      // tmux keeps a palette for each pane; no xterm is talked to through it.
+      {"a pane of tmux inside xterm",
+       {{"TERM", "screen"},
+        {"TMUX", "/tmp/tmux-1000/default,1,0"},
+        {"XTERM_VERSION", "XTerm(379)"}},
+       {{"\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;", "\x1b]104\x1b\\"}},
+       true},
       {"the Linux console", {{"TERM", "linux"}}, {{"\x1b]P0000000\x1b]P1aa0000", "\x1b]R"}}},
   };
   struct Way {
@@ -374,6 +382,10 @@ TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
         if (set.starts_with("\x1b]4") || set.starts_with("\x1b]P")) {
           EXPECT_LT(set_at, first_frame) << "the first frame is drawn in the user's palette";
         }
+      }
+      if (kind.through_tmux) {
+        EXPECT_EQ(log.find("\x1bP$q"), std::string::npos) << "xterm asked through tmux";
+        EXPECT_EQ(log.find("\x1b[?1;"), std::string::npos) << "xterm's modes saved through tmux";
       }
       ExpectModesRestored(term);
     }

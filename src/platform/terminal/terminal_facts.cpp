@@ -117,7 +117,8 @@ bool GatherTerminalFacts(int fd, TerminalFacts& facts, std::string& error) {
   facts.vte = EnvSet("VTE_VERSION");
   facts.konsole = EnvSet("KONSOLE_VERSION");
   facts.xterm = EnvSet("XTERM_VERSION");
-  facts.multiplexer = EnvSet("TMUX") || EnvSet("STY");
+  facts.tmux = EnvSet("TMUX");
+  facts.multiplexer = facts.tmux || EnvSet("STY");
   facts.remote = EnvSet("SSH_CONNECTION") || EnvSet("SSH_TTY");
   const std::string codeset = LocaleCodeset();
   facts.encoding = IsAsciiCodeset(codeset) ? GlyphEncoding::kAscii : EncodingOfCodeset(codeset);

@@ -24,6 +24,7 @@ struct TerminalFacts {
   bool konsole = false;      // KONSOLE_VERSION is set
   bool xterm = false;        // XTERM_VERSION is set: xterm itself, unless a multiplexer is between
   bool multiplexer = false;  // TMUX or STY is set: tmux or screen stands between us and it
+  bool tmux = false;         // TMUX is set: that multiplexer is tmux
   bool remote = false;       // SSH_CONNECTION or SSH_TTY is set: the user sits at another machine
 
   // --- The locale.

@@ -47,6 +47,12 @@ bool AnswersStatusQueries(const TerminalFacts& facts) {
   return IsXterm(facts) || facts.vte || facts.kitty || StartsWith(facts.term, "foot");
 }
 
+// The program talks to tmux itself (a pane of it), which keeps a palette for each pane (OSC 4
+// and OSC 104) and draws it on whatever terminal it runs in.
+bool IsTmux(const TerminalFacts& facts) {
+  return facts.tmux && (StartsWith(facts.term, "screen") || StartsWith(facts.term, "tmux"));
+}
+
 bool IsLinuxConsole(const TerminalFacts& facts) {
   return StartsWith(facts.term, "linux") && !facts.multiplexer;
 }
@@ -58,7 +64,7 @@ Rgb VgaOfAnsiEntry(int entry) {
 }
 
 // The 16 palette entries set to the VGA colours, and the user's palette given back: OSC 4 and
-// OSC 104 for xterm, the console's own sequences on Linux. Nothing where neither is known.
+// OSC 104 for xterm and tmux, the console's own sequences on Linux. Nothing elsewhere.
 struct PaletteMode {
   std::string set;
   std::string reset;
@@ -67,7 +73,7 @@ PaletteMode VgaPalette(const TerminalFacts& facts) {
   PaletteMode palette;
   if (ChooseColourDepth(facts) == ColourDepth::kMonochrome) return palette;
   char text[32];
-  if (IsXterm(facts)) {
+  if (IsXterm(facts) || IsTmux(facts)) {
     palette.set = "\x1b]4";
     for (int entry = 0; entry < 16; ++entry) {
       const Rgb rgb = VgaOfAnsiEntry(entry);
@@ -173,9 +179,9 @@ ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
   if (facts.colorterm == "truecolor" || facts.colorterm == "24bit") {
     return ColourDepth::kTrueColour;
   }
-  // xterm's sixteen colours are the VGA ones while the program runs (VgaPalette), whatever
-  // colours its terminfo entry names.
-  if (IsXterm(facts)) return ColourDepth::kAnsi16;
+  // The sixteen colours of xterm and tmux are the VGA ones while the program runs
+  // (VgaPalette), whatever colours their terminfo entries name.
+  if (IsXterm(facts) || IsTmux(facts)) return ColourDepth::kAnsi16;
   if (facts.colours >= 256) return ColourDepth::kPalette256;
   if (facts.colours >= 16) return ColourDepth::kAnsi16;
   return ColourDepth::kAnsi8;

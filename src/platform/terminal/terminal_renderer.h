@@ -29,7 +29,7 @@ struct TerminalScreen {
   bool cursor_shown = false;  // the cursor is visible
   int cursor_style = -1;      // the DECSCUSR style last sent, -1 for none
   int attr = -1;  // the attribute whose SGR is in force, -1 unknown (each frame starts from it)
-  int cursor_colour = -1;     // the PC colour last sent as the cursor's (OSC 12), -1 for none
+  int cursor_colour = -1;  // the PC colour last sent as the cursor's (OSC 12), -1 for none
 };
 
 // The frame of `video`; with `blink_hidden`, blinking cells show as blanks (the off phase of

@@ -173,8 +173,8 @@ const std::string kAskCursorStyle = "\x1bP$q q\x1b\\";
 // The cursor's colour given back.
 const std::string kCursorColourReset = "\x1b]112\x1b\\";
 
-TerminalFacts Xterm(const char* term, int colours) {
-  return With(Facts(term, colours, kXtermStrings), [](TerminalFacts& f) { f.xterm = true; });
+TerminalFacts Xterm(const char* term, int colours, const Strings& strings = kXtermStrings) {
+  return With(Facts(term, colours, strings), [](TerminalFacts& f) { f.xterm = true; });
 }
 
 // What xterm itself (XTERM_VERSION) makes of setup and restore: the private modes saved first
@@ -235,7 +235,7 @@ TEST(TerminalPlan, EachKindOfTerminal) {
       {"xterm itself, with 256 colours", Xterm("xterm-256color", 256), ColourDepth::kAnsi16, true,
        true, xterm_corner, false, "\u00e9", false, true, "\x1bOH", kXtermItselfSetup,
        kXtermItselfRestore},
-      {"tmux inside xterm: tmux answers, not xterm",
+      {"screen inside xterm: screen answers, not xterm",
        With(Xterm("screen", 8), [](TerminalFacts& f) { f.multiplexer = true; }),
        ColourDepth::kAnsi8, true, true, xterm_corner, false, "\u00e9", false, true, "\x1bOH",
        kXtermSetup, kXtermRestore},
@@ -244,6 +244,14 @@ TEST(TerminalPlan, EachKindOfTerminal) {
        "\x1b(B\x1b)0\x1b[?1049h\x1b[?1h\x1b=\x1b[?1036h\x1b[?2004h",
        "\x18\x1b[?2026l\x1b[0m\x0f\x1b[34h\x1b[?25h\x1b[2 q"
        "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>\x1b[?1049l"},
+      // tmux keeps a palette for each pane, and draws it in the colours the outer terminal has.
+      {"a pane of tmux, inside xterm",
+       With(Xterm("screen", 8, kTmuxStrings),
+            [](TerminalFacts& f) { f.multiplexer = f.tmux = true; }),
+       ColourDepth::kAnsi16, true, true, xterm_corner, false, "\u00e9", false, true, "\x1b[1~",
+       "\x1b(B\x1b)0\x1b[?1049h" + kXtermPalette + "\x1b[?1h\x1b=\x1b[?1036h\x1b[?2004h",
+       "\x18\x1b[?2026l\x1b[0m\x0f\x1b[34h\x1b[?25h\x1b[2 q"
+       "\x1b[?2004l\x1b[?1036l\x1b[?1l\x1b>\x1b]104\x1b\\\x1b[?1049l"},
       {"a VTE terminal",
        With(Facts("xterm-256color", 256, kXtermStrings),
             [](TerminalFacts& f) {
