@@ -97,6 +97,7 @@ struct WayOut {
   std::string key = "";         // typed at the start ("" for none)
   int signal = 0;               // sent at the start
   bool hangup = false;          // the terminal is closed at the start
+  bool shrink = false;          // the terminal is made too small at the start, before the key
   const char* report = "";      // a report that then appears and takes a key ("" for none)
   int exit_code = -1;           // the exit status, or
   int killed_by = 0;            // the signal that ends the process
@@ -226,6 +227,12 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
        .start = Start::kSearching,
        .signal = SIGTERM,
        .killed_by = SIGTERM},
+      // The size notice is read during the disk's pauses too: Esc leaves at once.
+      {.name = "searching: Esc at the size notice",
+       .start = Start::kSearching,
+       .key = "\x1b",
+       .shrink = true,
+       .exit_code = 0},
   };
 
   for (const WayOut& c : cases) {
@@ -259,6 +266,10 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     term.Settle();
     const std::size_t mark = term.Output().size();
 
+    if (c.shrink) {
+      term.Resize(80, 24);
+      ASSERT_TRUE(term.WaitForText("press Esc to leave")) << term.Describe();
+    }
     if (!c.key.empty()) term.Send(c.key);
     if (c.signal != 0) term.Kill(c.signal);
     if (c.hangup) term.Hangup();

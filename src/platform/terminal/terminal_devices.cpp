@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/created_files.h"
 #include "platform/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/speaker.h"
@@ -234,6 +235,9 @@ void TerminalDevices::TakeKeys(const std::vector<KeyStroke>& keys) {
 void TerminalDevices::LeaveIfAsked() {
   if (!leave_asked_) return;
   leave_asked_ = false;
+  // The user may leave in the middle of a search: its scratch file goes, as at an end from
+  // outside.
+  DeleteCreatedFiles();
   Terminate(0);
 }
 
@@ -442,10 +446,19 @@ void TerminalDevices::Sleep(std::chrono::microseconds length) {
     HandleSignals();
     if (InterruptPending()) return;
     const auto now = Clock::now();
+    // At the size notice the keyboard is read during pauses too: what is typed there is
+    // dropped, and Esc leaves at once, as at a key wait.
+    const bool notice = TooSmall();
+    if (notice) {
+      DecideEscape(now);
+      LeaveIfAsked();
+    }
     if (now >= deadline) return;
     ToggleBlinkIfDue(now);
-    WaitFor(false, soft_blink_ ? std::min<Clock::duration>(deadline - now, next_blink_ - now)
-                               : Clock::duration(deadline - now));
+    const Clock::duration rest = deadline - now;
+    WaitFor(notice, notice        ? WakeIn(now, rest)
+                    : soft_blink_ ? std::min<Clock::duration>(rest, next_blink_ - now)
+                                  : rest);
   }
 }
 
