@@ -86,14 +86,19 @@ class CellWriter {
     Advance(1);
   }
 
+  // True when the terminal's repeat can stand for more of `cell`.
+  bool CanRepeat(Cell cell) const {
+    // The line-drawing set is left out: what a terminal repeats there is its own affair.
+    if (!profile_.repeat || profile_.glyphs.line_drawing[cell.ch]) return false;
+    const std::string& glyph = Glyph(cell);
+    const bool ascii = glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
+    return ascii || profile_.repeat_any_character;
+  }
+
   // After Put(cell): `count` more of it by the terminal's repeat, where that is shorter than
   // the glyphs themselves. False (nothing sent) otherwise.
   bool Repeat(Cell cell, int count) {
-    // The line-drawing set is left out: what a terminal repeats there is its own affair.
-    if (!profile_.repeat || count < 1 || profile_.glyphs.line_drawing[cell.ch]) return false;
-    const std::string& glyph = Glyph(cell);
-    const bool ascii = glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
-    if (!ascii && !profile_.repeat_any_character) return false;
+    if (count < 1 || !CanRepeat(cell)) return false;
     const std::size_t sequence = 3 + Digits(count);
     if (sequence >= Glyph(cell).size() * static_cast<std::size_t>(count)) return false;
     out_ += "\x1b[" + std::to_string(count) + 'b';
@@ -202,6 +207,9 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
     writer.MoveTo(row, col);
     const Cell cell = next.cells[static_cast<std::size_t>(index)];
     writer.Put(cell);
+    // Looking for a run of it is no use where the terminal cannot repeat it, and would cost a
+    // look along the rest of the row for every cell.
+    if (!writer.CanRepeat(cell)) continue;
     // The same cell again further along the row, each one changed: one repeat for them all.
     int run = 0;
     while (col + run < kScreenCols && changed(index + 1 + run) &&
