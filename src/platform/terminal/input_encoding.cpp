@@ -3,28 +3,23 @@
 #include "platform/cp437.h"
 
 namespace quorrand {
-namespace {
 
-// The code-page-437 character for `code_point` where the code page has it above ASCII, else
-// 0. Its characters below 32 are not taken: as keys or console text they are control codes.
 std::uint8_t HighCp437(char32_t code_point) {
   std::uint8_t ch = 0;
   if (code_point < 0x80 || !UnicodeToCp437(code_point, ch) || ch < 0x80) return 0;
   return ch;
 }
 
-// The length of the UTF-8 character that starts at `text[at]` and its code point; 0 when
-// no well-formed character starts there (overlong forms and surrogates included).
-std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& code_point) {
-  const auto lead = static_cast<std::uint8_t>(text[at]);
+std::size_t DecodeUtf8(std::string_view text, char32_t& code_point) {
+  const auto lead = static_cast<std::uint8_t>(text[0]);
   if (lead < 0xC2 || lead > 0xF4) return 0;
   const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   // The smallest code point of each length: anything below it is an overlong form.
   const char32_t low = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
   code_point = lead & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
-  if (at + length > text.size()) return 0;
+  if (length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[at + i]);
+    const auto byte = static_cast<std::uint8_t>(text[i]);
     if ((byte & 0xC0) != 0x80) return 0;
     code_point = (code_point << 6) | (byte & 0x3Fu);
   }
@@ -32,8 +27,6 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& code_poi
   if (code_point >= 0xD800 && code_point <= 0xDFFF) return 0;
   return length;
 }
-
-}  // namespace
 
 InputEncoding MakeInputEncoding(const std::vector<char32_t>& upper_half) {
   InputEncoding encoding;
@@ -57,7 +50,7 @@ std::string ToCp437Text(std::string_view bytes, const InputEncoding& encoding) {
       ch = encoding.cp437[byte - 0x80u];
     } else {
       char32_t code_point = 0;
-      if (const std::size_t length = DecodeUtf8(bytes, at, code_point); length != 0) {
+      if (const std::size_t length = DecodeUtf8(bytes.substr(at), code_point); length != 0) {
         used = length;
         ch = HighCp437(code_point);
       }

@@ -3,7 +3,6 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/cp437.h"
 #include "platform/pc_keys.h"
 
 namespace quorrand {
@@ -104,12 +103,8 @@ KeyStroke CodedKey(int code, int modifier) {
     if (shift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
     return Ordinary(static_cast<std::uint8_t>(code));
   }
-  std::uint8_t ch = 0;
-  if (code >= 0xA0 && code < 0x110000 && UnicodeToCp437(static_cast<char32_t>(code), ch) &&
-      ch >= 0x80) {
-    return Ordinary(ch);
-  }
-  return kNoKey;
+  const std::uint8_t ch = HighCp437(static_cast<char32_t>(code));
+  return ch != 0 ? Ordinary(ch) : kNoKey;
 }
 
 // The numbers of a CSI parameter string ("1;5"); sub-parameters after ':' are skipped. An
@@ -374,16 +369,13 @@ void KeyDecoder::AddToUtf8(std::uint8_t byte, std::vector<KeyStroke>& out) {
   pending_ += static_cast<char>(byte);
   if (pending_.size() < utf8_length_) return;
 
-  const auto lead = static_cast<std::uint8_t>(pending_[0]);
-  char32_t code_point = lead & (utf8_length_ == 2 ? 0x1Fu : utf8_length_ == 3 ? 0x0Fu : 0x07u);
-  for (std::size_t i = 1; i < pending_.size(); ++i) {
-    code_point = (code_point << 6) | (static_cast<std::uint8_t>(pending_[i]) & 0x3Fu);
-  }
+  // The bytes checked above make a well-formed character.
+  char32_t code_point = 0;
+  const bool whole = DecodeUtf8(pending_, code_point) == pending_.size();
   pending_.clear();
   state_ = State::kGround;
   // Characters the code page lacks cannot be typed on the PC; they are dropped.
-  std::uint8_t ch = 0;
-  if (UnicodeToCp437(code_point, ch) && ch >= 0x80) Emit(Ordinary(ch), out);
+  if (const std::uint8_t ch = whole ? HighCp437(code_point) : 0; ch != 0) Emit(Ordinary(ch), out);
 }
 
 bool KeyDecoder::TakeReport(std::string& report) {
