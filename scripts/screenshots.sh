@@ -12,9 +12,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/setup.sh"
 quorrand_need_packages_for screenshots
 
-build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(quorrand_jobs)" --target quorrand >/dev/null
+binary="$(quorrand_build_release "$root" --target quorrand)"
 out="$root/doc/screenshots"
 mkdir -p "$out"
 
@@ -29,7 +27,7 @@ trap cleanup EXIT
 # The program runs from a copy that any user may start: as root, the error shot runs it as
 # user nobody, who may not be able to enter the build folder.
 chmod 755 "$scratch"
-install -m 755 "$build/src/quorrand" "$scratch/quorrand"
+install -m 755 "$binary" "$scratch/quorrand"
 
 # A virtual screen; Xvfb picks a free display number and tells it.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &

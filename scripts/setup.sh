@@ -114,3 +114,13 @@ quorrand_emscripten_env() {
 quorrand_jobs() {
   nproc 2>/dev/null || echo 2
 }
+
+# Builds the program as a user runs it (Release, no tests) in build/release below the checkout
+# `$1`, and prints the binary's path. Any further arguments go to the build (a --target).
+quorrand_build_release() {
+  local root="$1" build="$1/build/release"
+  shift
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build" -j"$(quorrand_jobs)" "$@" >/dev/null
+  echo "$build/src/quorrand"
+}
