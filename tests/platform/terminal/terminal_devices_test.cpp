@@ -22,6 +22,7 @@
 
 #include "platform/termination.h"
 #include "platform/text_file.h"
+#include "support/pty_output.h"
 
 namespace quorrand {
 namespace {
@@ -386,17 +387,7 @@ TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
   // A terminal that stops reading: its writes give up instead of blocking.
   fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
-  auto drain = [&] {
-    char bytes[4096];
-    std::string out;
-    pollfd in = {master, POLLIN, 0};
-    while (poll(&in, 1, 100) > 0) {
-      const ssize_t count = read(master, bytes, sizeof bytes);
-      if (count <= 0) break;
-      out.append(bytes, static_cast<std::size_t>(count));
-    }
-    return out;
-  };
+  auto drain = [&] { return testing::ReadUntilQuiet(master); };
   {
     std::string error;
     auto devices = OpenTerminalDevices(slave, slave, error);

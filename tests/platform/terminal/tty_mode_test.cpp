@@ -3,11 +3,12 @@
 #include "platform/terminal/tty_mode.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "support/pty_output.h"
 
 namespace quorrand {
 namespace {
@@ -28,17 +29,7 @@ class Pty {
 
   int Slave() const { return slave_; }
   // Everything sent since the last call.
-  std::string Received() {
-    std::string out;
-    char bytes[4096];
-    pollfd in = {master_, POLLIN, 0};
-    while (poll(&in, 1, 100) > 0) {
-      const ssize_t count = read(master_, bytes, sizeof bytes);
-      if (count <= 0) break;
-      out.append(bytes, static_cast<std::size_t>(count));
-    }
-    return out;
-  }
+  std::string Received() { return testing::ReadUntilQuiet(master_); }
 
  private:
   int master_ = -1, slave_ = -1;
