@@ -104,9 +104,11 @@ case "$mode" in
     mandoc -Tlint -W warning,stop "$scratch/root/usr/share/man/man6/quorrand.6.gz"
     # The installed program in a pseudo-terminal until its first about page is up. No key is
     # typed (the pipe stays open and empty, where an ended input would reach the program as
-    # Ctrl-D), so the page stays until the time-out's SIGTERM ends the program.
+    # Ctrl-D), so the page stays until the time-out's SIGTERM ends the program. The time-out
+    # keeps the program in the terminal's foreground group: in a group of its own it would be
+    # stopped (SIGTTOU) as it takes the terminal, as any program started in the background is.
     (cd "$scratch" && sleep 5 | TERM=xterm-256color LANG=C.UTF-8 script -q -e -c \
-      "stty cols 80 rows 25; timeout 3 '$scratch/root/usr/games/quorrand'" /dev/null \
+      "stty cols 80 rows 25; timeout --foreground 3 '$scratch/root/usr/games/quorrand'" /dev/null \
       >"$scratch/screen" 2>&1) || true
     for word in QUORRAND Version 2.00 Copyright Fizzwhit; do
       grep -q -a -- "$word" "$scratch/screen" || {
