@@ -49,9 +49,6 @@ FileIdentity IdentityOf(const struct stat& st) {
 constinit std::vector<TextFile*>& g_open_files = detail::g_platform.state.files.open;
 constinit int& g_io_status = detail::g_platform.state.files.io_status;
 
-std::vector<TextFile*>& OpenFiles() {
-  return g_open_files;
-}
 bool g_file_size_signal_ignored = false;  // SIGXFSZ is ignored (set once per process)
 
 // ConsoleOut as at program load: the console, open for output.
@@ -68,16 +65,15 @@ void MakeConsoleOut() {
 const bool g_console_out_made = (MakeConsoleOut(), true);
 
 void Register(TextFile& file) {
-  OpenFiles().push_back(&file);
+  g_open_files.push_back(&file);
 }
 
 bool IsRegistered(const TextFile& file) {
-  const auto& files = OpenFiles();
-  return std::find(files.begin(), files.end(), &file) != files.end();
+  return std::find(g_open_files.begin(), g_open_files.end(), &file) != g_open_files.end();
 }
 
 void Unregister(const TextFile& file) {
-  std::erase(OpenFiles(), &file);
+  std::erase(g_open_files, &file);
 }
 
 // A file-size limit must end an over-long write with EFBIG, not end the process.
@@ -188,8 +184,9 @@ void UseDescriptor(TextFile& file, FileDescriptor fd, TextFile::Mode mode) {
   Register(file);
 }
 
-// Creates the bound file, or empties it when it is ours. Returns false, touching nothing, when
-// the name belongs to something else and `quietly` is set; otherwise that is status 5.
+// Creates the bound file, or empties it when it is ours, taking the disk's time for it. Returns
+// false, touching nothing, when the name belongs to something else and `quietly` is set;
+// otherwise that is status 5.
 bool CreateFile(TextFile& file, bool quietly, const void* where) {
   CheckOperatorBreak();
   if (file.console) return true;  // the console is always open for output
@@ -216,6 +213,7 @@ bool CreateFile(TextFile& file, bool quietly, const void* where) {
         }
         entry.Record(directory, IdentityOf(st));
         UseDescriptor(file, std::move(created), TextFile::Mode::Output);
+        DiskPace(kCreatePace);
         return true;
       }
       if (errno != EEXIST) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
@@ -248,6 +246,7 @@ bool CreateFile(TextFile& file, bool quietly, const void* where) {
     } while (result != 0 && errno == EINTR);
     if (result != 0) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Write), where);
     UseDescriptor(file, std::move(fd), TextFile::Mode::Output);
+    DiskPace(kCreatePace);
     return true;
   }
   return refuse();
@@ -364,13 +363,10 @@ void FileBind(TextFile& file, std::string_view name) {
 
 void FileCreate(TextFile& file) {
   CreateFile(file, false, QUORRAND_CALLER_ADDRESS());
-  if (!file.console) DiskPace(kCreatePace);
 }
 
 bool FileCreateNew(TextFile& file) {
-  if (!CreateFile(file, true, QUORRAND_CALLER_ADDRESS())) return false;
-  if (!file.console) DiskPace(kCreatePace);
-  return true;
+  return CreateFile(file, true, QUORRAND_CALLER_ADDRESS());
 }
 
 void FileOpenRead(TextFile& file) {
@@ -478,12 +474,12 @@ bool FileExists(std::string_view name) {
 }
 
 void CloseAllFiles(bool delete_created) {
-  for (TextFile* file : std::vector<TextFile*>(OpenFiles())) {
+  for (TextFile* file : std::vector<TextFile*>(g_open_files)) {
     // What was left unwritten still reaches the disk unless the file goes anyway.
     if (delete_created) file->buffer.clear();
     CloseDisk(*file);
   }
-  OpenFiles().clear();
+  g_open_files.clear();
   if (delete_created) {
     DeleteCreatedFiles();
   } else {
