@@ -86,6 +86,9 @@ class TerminalDevices : public Devices {
   // Shows the grid that Present put off, if any: called just before the program waits.
   void DrawDue();
   void Send(const std::string& bytes);
+  // What the terminal shows is no longer known (a resize, a write cut short): the next frame,
+  // or the size notice, is drawn whole, with the cursor's shape and colour.
+  void ForgetScreen();
   // Appends keys the decoder made: dropped while the terminal is too small for the grid, where
   // Esc and Ctrl-C ask to leave instead.
   void TakeKeys(const std::vector<KeyStroke>& keys);
@@ -101,6 +104,8 @@ class TerminalDevices : public Devices {
   // True when a key is waiting: decoded, or in the terminal's input (which is then read). Asks
   // the terminal only when it was not found empty since the last wait.
   bool KeyWaiting();
+  // How long the rest of the pending bytes may take: an escape sequence's, or a string's.
+  Clock::duration PendingTimeout() const;
   void DecideEscape(Clock::time_point now);
   void ToggleBlinkIfDue(Clock::time_point now);
   // The time until the next thing a wait must wake up for (Esc time-out, blink), or `limit`.
@@ -215,6 +220,10 @@ void TerminalDevices::Send(const std::string& bytes) {
   if (TerminalGone(errno)) EndAsHangup();
   // The terminal took only part of it (it stopped reading for a while): what it shows is not
   // known, so the next frame draws everything.
+  ForgetScreen();
+}
+
+void TerminalDevices::ForgetScreen() {
   screen_.known = false;
   screen_.cursor_style = -1;
   screen_.cursor_colour = -1;
@@ -228,7 +237,7 @@ void TerminalDevices::TakeKeys(const std::vector<KeyStroke>& keys) {
   }
   // Keys typed at the notice would act on a screen that nobody sees.
   for (const KeyStroke& key : keys) {
-    if (key.ch == kKeyEsc || key.ch == 3) leave_asked_ = true;
+    if (key.ch == kKeyEsc || key.ch == kKeyCtrlC) leave_asked_ = true;
   }
 }
 
@@ -296,10 +305,7 @@ void TerminalDevices::HandleSignals() {
     }
     asked_from_columns_ = asked_from_lines_ = 0;
   }
-  screen_.known = false;
-  screen_.cursor_style = -1;
-  screen_.cursor_colour = -1;
-  notice_width_ = notice_height_ = 0;
+  ForgetScreen();
   Draw();
 }
 
@@ -373,17 +379,21 @@ bool TerminalDevices::KeyWaiting() {
   return !input_empty_;
 }
 
+Clock::duration TerminalDevices::PendingTimeout() const {
+  return decoder_.InString() ? kStringTimeout : kEscTimeout;
+}
+
 void TerminalDevices::DecideEscape(Clock::time_point now) {
-  const auto timeout = decoder_.InString() ? kStringTimeout : kEscTimeout;
-  if (!decoder_.Pending() || now - last_byte_ < timeout) return;
+  if (!decoder_.Pending() || now - last_byte_ < PendingTimeout()) return;
   std::vector<KeyStroke> decoded;
   decoder_.Timeout(decoded);
   TakeKeys(decoded);
 }
 
 Clock::duration TerminalDevices::WakeIn(Clock::time_point now, Clock::duration limit) const {
-  const auto timeout = decoder_.InString() ? kStringTimeout : kEscTimeout;
-  if (decoder_.Pending()) limit = std::min<Clock::duration>(limit, last_byte_ + timeout - now);
+  if (decoder_.Pending()) {
+    limit = std::min<Clock::duration>(limit, last_byte_ + PendingTimeout() - now);
+  }
   if (soft_blink_) limit = std::min<Clock::duration>(limit, next_blink_ - now);
   return std::max<Clock::duration>(limit, Clock::duration::zero());
 }
