@@ -172,6 +172,15 @@ std::string FrameReset(const TerminalFacts& facts, const TerminalProfile& profil
   return reset;
 }
 
+// The restore bytes for the terminal of `facts`, drawn with `profile` in `modes`, once it gave
+// `answers`: the frames' changes undone, then the modes left in reverse order.
+std::string RestoreOf(const TerminalFacts& facts, const TerminalProfile& profile,
+                      const std::vector<Mode>& modes, const TerminalAnswers& answers) {
+  std::string restore = FrameReset(facts, profile, answers);
+  for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) restore += mode->leave;
+  return restore;
+}
+
 }  // namespace
 
 ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
@@ -253,12 +262,13 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
   }
   plan.profile = MakeTerminalProfile(facts);
 
-  for (const Mode& mode : ModesGivenBack(facts, plan.profile)) plan.setup += mode.enter;
+  const std::vector<Mode> modes = ModesGivenBack(facts, plan.profile);
+  for (const Mode& mode : modes) plan.setup += mode.enter;
   // The question comes last, so that its answer is about the user's own cursor shape: no
   // frame has changed it yet.
   plan.asks_cursor_style = plan.profile.cursor_shapes && AnswersStatusQueries(facts);
   if (plan.asks_cursor_style) plan.setup += "\x1bP$q q\x1b\\";
-  plan.restore = MakeRestore(facts, TerminalAnswers());
+  plan.restore = RestoreOf(facts, plan.profile, modes, TerminalAnswers());
   plan.alternate_screen = !facts.String("smcup").empty();
 
   for (const KeyCapability& key : kKeyCapabilities) {
@@ -276,10 +286,7 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
 
 std::string MakeRestore(const TerminalFacts& facts, const TerminalAnswers& answers) {
   const TerminalProfile profile = MakeTerminalProfile(facts);
-  const std::vector<Mode> modes = ModesGivenBack(facts, profile);
-  std::string restore = FrameReset(facts, profile, answers);
-  for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) restore += mode->leave;
-  return restore;
+  return RestoreOf(facts, profile, ModesGivenBack(facts, profile), answers);
 }
 
 std::string MakeFarewell(const TerminalAnswers& answers) {
