@@ -121,7 +121,7 @@ bool GatherTerminalFacts(int fd, TerminalFacts& facts, std::string& error) {
   facts.multiplexer = facts.tmux || EnvSet("STY");
   facts.remote = EnvSet("SSH_CONNECTION") || EnvSet("SSH_TTY");
   const std::string codeset = LocaleCodeset();
-  facts.encoding = IsAsciiCodeset(codeset) ? GlyphEncoding::kAscii : EncodingOfCodeset(codeset);
+  facts.encoding = EncodingOfCodeset(codeset);
   facts.upper_half = UpperHalfOfCodeset(codeset);
   return true;
 }

@@ -23,7 +23,8 @@ struct GlyphSet {
 // terminal has none, in which case frames and shades fall back to ASCII.
 GlyphSet MakeGlyphSet(GlyphEncoding encoding, std::string_view acsc);
 
-// The encoding named by a locale's codeset (nl_langinfo(CODESET)).
+// The encoding named by a locale's codeset (nl_langinfo(CODESET)): kAscii for any codeset but
+// UTF-8 and Latin-1 (ASCII itself, other 8-bit ones, an empty name).
 GlyphEncoding EncodingOfCodeset(std::string_view codeset);
 
 }  // namespace quorrand
