@@ -41,11 +41,8 @@ bool ScreenHas(const VtermTerminal& term, const std::string& text) {
 }
 
 TEST(Program, TheUsualSessionEndsWithTheFarewellAndLeavesNothingBehind) {
-  const PlainUser user = ThePlainUser();
-  ScratchDirectory dir(user.uid, user.gid);
   LaunchOptions options = QuorrandOptions();
-  options.directory = dir.Path();
-  RunAsPlainUser(options);
+  const PlainUserDirectory dir(options);
   VtermTerminal term(options);
 
   // The two about pages over the red key bar, one key each.
@@ -210,11 +207,8 @@ TEST(Program, TheReportSpellsTheProgramsPathInCodePage437) {
 TEST(Program, AWorkFileThatCannotBeReadBackIsReportedForASecondAndRemoved) {
   // Under umask 0444 the work file is made without read permission, and an ordinary user's
   // reader cannot open it.
-  const PlainUser user = ThePlainUser();
-  ScratchDirectory dir(user.uid, user.gid);
   LaunchOptions options = QuorrandOptions();
-  options.directory = dir.Path();
-  RunAsPlainUser(options);
+  const PlainUserDirectory dir(options);
   options.args = {"-c", "umask 0444 && exec \"$0\"", options.program};
   options.program = "/bin/sh";
   VtermTerminal term(options);

@@ -204,11 +204,8 @@ TEST(TerminalDevices, WithoutUtf8TheFrameIsDrawnInTheTerminalsOwnCharacters) {
 
 TEST(TerminalDevices, KeysArriveAsPcCodesAndQuitRestoresTheTerminal) {
   // As an unprivileged user, in a directory of its own, the way a user runs it.
-  const PlainUser user = ThePlainUser();
-  ScratchDirectory dir(user.uid, user.gid);
   LaunchOptions options = Probe();
-  RunAsPlainUser(options);
-  options.directory = dir.Path();
+  const PlainUserDirectory dir(options);
   VtermTerminal term(options);
   ASSERT_TRUE(ProbeShown(term)) << term.Describe();
 

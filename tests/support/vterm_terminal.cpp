@@ -617,4 +617,10 @@ void RunAsPlainUser(LaunchOptions& options) {
   options.program = entry->second;
 }
 
+PlainUserDirectory::PlainUserDirectory(LaunchOptions& options)
+    : user_(ThePlainUser()), dir_(user_.uid, user_.gid) {
+  options.directory = dir_.Path();
+  RunAsPlainUser(options);
+}
+
 }  // namespace quorrand::testing

@@ -210,4 +210,16 @@ PlainUser ThePlainUser();
 // private one; each program is copied once per test process and the copies go with it.
 void RunAsPlainUser(LaunchOptions& options);
 
+// A scratch directory of the plain user's, with `options` made to run its program there as that
+// user (RunAsPlainUser): how a test runs the program the way an ordinary user would.
+class PlainUserDirectory {
+ public:
+  explicit PlainUserDirectory(LaunchOptions& options);
+  const std::string& Path() const { return dir_.Path(); }
+
+ private:
+  PlainUser user_;        // whom the directory belongs to
+  ScratchDirectory dir_;  // the directory itself
+};
+
 }  // namespace quorrand::testing
