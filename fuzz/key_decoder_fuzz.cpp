@@ -41,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.AddSequence(std::string("\x1b") + std::string(KeyDecoder::kMaxPending - 1, '['),
                         KeyStroke{0, quorrand::kScanF1});
   }
-  // An 8-bit locale whose upper half has characters of the code page, and some it lacks.
-  std::vector<char32_t> upper_half;
-  for (char32_t c = 0x80; c <= 0xFF; ++c) upper_half.push_back((c & 1) != 0 ? c ^ 0x400 : c);
-  const quorrand::InputEncoding eight_bit = quorrand::MakeInputEncoding(upper_half);
+  // An 8-bit locale whose upper half has characters of the code page, and some it lacks: the
+  // same for every input, so made once.
+  static const quorrand::InputEncoding eight_bit = [] {
+    std::vector<char32_t> upper_half;
+    for (char32_t c = 0x80; c <= 0xFF; ++c) upper_half.push_back((c & 1) != 0 ? c ^ 0x400 : c);
+    return quorrand::MakeInputEncoding(upper_half);
+  }();
   if (setup & 4) decoder.SetInputEncoding(eight_bit);
   const std::string text =
       quorrand::ToCp437Text(std::string_view(reinterpret_cast<const char*>(data), size),
