@@ -259,17 +259,26 @@ bool Fail(const Session& session, const char* step) {
   return false;
 }
 
+// Quorrand's two about pages, one key each, up to the menu; the size of the first frame goes
+// to `first_frame` when given. The step that did not come, or nullptr.
+const char* ReachMenu(Session& session, std::size_t* first_frame = nullptr) {
+  if (!session.WaitFor({"Version 2.00"})) return "first about page";
+  if (first_frame != nullptr) {
+    const std::size_t end_of_frame = session.Output().find("\x1b[?2026l");
+    *first_frame = end_of_frame == std::string::npos ? session.Bytes() : end_of_frame + 8;
+  }
+  session.Send("x");
+  if (!session.WaitFor({"Concept:"})) return "second about page";
+  session.Send("x");
+  if (!session.WaitFor({"Quit", "File: NONE"})) return "menu";
+  return nullptr;
+}
+
 // Quorrand's typical session: the two about pages, a move in the menu and back, the file-name
 // form, a search, the found window, Quit.
 bool WalkQuorrand(const std::string& binary, Figures& figures) {
   Session session({binary});
-  if (!session.WaitFor({"Version 2.00"})) return Fail(session, "first about page");
-  const std::size_t end_of_frame = session.Output().find("\x1b[?2026l");
-  figures.first_frame = end_of_frame == std::string::npos ? session.Bytes() : end_of_frame + 8;
-  session.Send("x");
-  if (!session.WaitFor({"Concept:"})) return Fail(session, "second about page");
-  session.Send("x");
-  if (!session.WaitFor({"Quit", "File: NONE"})) return Fail(session, "menu");
+  if (const char* step = ReachMenu(session, &figures.first_frame)) return Fail(session, step);
   session.WaitQuiet(milliseconds(150));
   const std::size_t before_move = session.Bytes();
   session.Send("\x1b[C");
@@ -298,11 +307,7 @@ bool WalkQuorrand(const std::string& binary, Figures& figures) {
 // A 1 MB paste into the file-name form, timed until the name typed at its end is drawn.
 bool PasteIntoQuorrand(const std::string& binary, std::size_t bytes, Figures& figures) {
   Session session({binary});
-  if (!session.WaitFor({"Version 2.00"})) return Fail(session, "first about page");
-  session.Send("x");
-  if (!session.WaitFor({"Concept:"})) return Fail(session, "second about page");
-  session.Send("x");
-  if (!session.WaitFor({"Quit", "File: NONE"})) return Fail(session, "menu");
+  if (const char* step = ReachMenu(session)) return Fail(session, step);
   session.Send("f");
   if (!session.WaitFor({"Extension: ["})) return Fail(session, "file-name form");
   session.WaitQuiet(milliseconds(100));
@@ -359,6 +364,11 @@ void CountStartupCalls(std::vector<std::string> argv, const std::string& shown, 
   const int fd = mkstemp(path);
   if (fd < 0) return;
   close(fd);
+  // The trace goes when this returns, whichever way (after the session below has ended).
+  struct RemoveTrace {
+    const char* path;
+    ~RemoveTrace() { unlink(path); }
+  } remove_trace{path};
   argv.insert(argv.begin(), {"strace", "-f", "-qq", "-o", path});
   {
     Session session(argv);
@@ -391,7 +401,6 @@ void CountStartupCalls(std::vector<std::string> argv, const std::string& shown, 
     kill(session.Pid(), SIGTERM);
     session.Wait(milliseconds(5000));
   }
-  unlink(path);
 }
 
 bool HaveProgram(const std::string& name) {
