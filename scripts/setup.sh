@@ -98,6 +98,14 @@ quorrand_web_test_modules() {
   fi
 }
 
+# Everything the page's tests in the browser and its measurements run on, for the tree at $1:
+# Debian's packages (the browser among them), node and the pinned npm packages.
+quorrand_need_web_test() {
+  quorrand_need_packages_for web-test
+  quorrand_need_node
+  quorrand_web_test_modules "$1"
+}
+
 # Debian's emscripten runs its JavaScript optimizer under node, which must find acorn where
 # Debian's node-acorn installs it.
 quorrand_emscripten_env() {

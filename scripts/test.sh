@@ -29,10 +29,8 @@ for arg in "$@"; do
 done
 
 if [ "$mode" = web ]; then
-  quorrand_need_packages_for web-test
-  quorrand_need_node
+  quorrand_need_web_test "$root"
   QUORRAND_WERROR="$werror" bash "$root/scripts/web.sh" --build
-  quorrand_web_test_modules "$root"
   cd "$root/tests/web"
   exec node --test ./*.test.js
 fi

@@ -35,9 +35,7 @@ echo "The page is in $out ($(stat -c %s "$out/quorrand.wasm") bytes of wasm," \
   "$(stat -c %s "$out/quorrand.js") of script)."
 
 if [ "$then" = measure ]; then
-  quorrand_need_packages_for web-test
-  quorrand_need_node
-  quorrand_web_test_modules "$root"
+  quorrand_need_web_test "$root"
   exec node "$root/bench/web_page.js"
 fi
 [ "$then" = serve ] || exit 0
