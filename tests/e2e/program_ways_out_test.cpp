@@ -25,6 +25,7 @@
 
 #include "e2e/program_steps.h"
 #include "support/escaped_bytes.h"
+#include "support/resource_limits.h"
 #include "support/vterm_terminal.h"
 
 namespace quorrand::testing {
@@ -34,23 +35,6 @@ namespace {
 constexpr milliseconds kPromptEnd{2000};
 
 constexpr const char* kWorkFileName = "quorrand.lbr";
-
-// No core files from the signals that dump one by default, wherever the system puts them.
-class NoCoreDumps {
- public:
-  NoCoreDumps() {
-    getrlimit(RLIMIT_CORE, &saved_);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_CORE, &none);
-  }
-  ~NoCoreDumps() { setrlimit(RLIMIT_CORE, &saved_); }
-  NoCoreDumps(const NoCoreDumps&) = delete;
-  NoCoreDumps& operator=(const NoCoreDumps&) = delete;
-
- private:
-  rlimit saved_{};
-};
 
 // The real program. A sanitized build would catch the crash signals in its own handlers
 // (after the program's) and end otherwise than a user's build does: leave them to the program.
@@ -169,7 +153,8 @@ void ExpectResetSequences(const std::string& log) {
 }
 
 TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
-  const NoCoreDumps no_core_dumps;
+  // No core files from the signals that dump one by default, wherever the system puts them.
+  const LimitGuard no_core_dumps(RLIMIT_CORE, 0);
   const WayOut cases[] = {
       {.name = "the normal end: Esc in the menu",
        .start = Start::kMenu,
@@ -306,7 +291,8 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
 // The palette, the private modes and the cursor that the program sets up on terminals that
 // take them come back on every way out, from the restore prepared for signal handlers too.
 TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
-  const NoCoreDumps no_core_dumps;
+  // No core files from the signals that dump one by default, wherever the system puts them.
+  const LimitGuard no_core_dumps(RLIMIT_CORE, 0);
   struct Kind {
     const char* name;
     std::vector<std::pair<std::string, std::string>> environment;
