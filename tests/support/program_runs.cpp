@@ -42,7 +42,13 @@ std::string InChildProcess(const std::function<int(std::string& out)>& work, int
   if (pid == 0) {
     close(fds[0]);
     std::string out;
-    const int status = work(out);
+    // An exception must not reach this copy of the test runner, which would go on with the
+    // rest of the suite inside the child while the parent waits for it.
+    int status = 200;
+    try {
+      status = work(out);
+    } catch (...) {
+    }
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = write(fds[1], out.data() + done, out.size() - done);

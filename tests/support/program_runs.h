@@ -33,7 +33,8 @@ inline int RunBody(HeadlessDevices& devices, const std::function<void()>& body) 
 
 // Runs `work` in a forked child process, for runs that must start from a fresh process or may
 // take the process down. Returns the text `work` put out; `exit_status` is what `work`
-// returned (the child's exit status), or -1 when the child did not exit normally.
+// returned (the child's exit status; 200 when an exception left it), or -1 when the child did
+// not exit normally.
 std::string InChildProcess(const std::function<int(std::string& out)>& work, int& exit_status);
 
 }  // namespace quorrand::testing
