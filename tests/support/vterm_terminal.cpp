@@ -313,8 +313,7 @@ bool VtermTerminal::ReadAvailable(int timeout_ms) {
     if (byte < 0xA0) {
       utf8 += static_cast<char>(byte);
     } else {
-      utf8 += static_cast<char>(0xC0 | (byte >> 6));
-      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+      AppendUtf8(utf8, byte);
     }
   }
   vterm_input_write(vt_, utf8.data(), utf8.size());
