@@ -108,7 +108,6 @@ TEST(SearchRun, ThePleaStaysUpWhileTheDiskWorksForAboutTwoSeconds) {
     bool plea_shown = false;   // the last frame shows the plea
     bool plea_gone = false;    // a frame after it no longer does
     long waited = 0;           // microseconds waited while the plea was shown
-    bool other_waits = false;  // a wait while the plea was not shown, during the search
     void Present(const VideoState& video) override {
       TestDevices::Present(video);
       const bool shown = ScreenText().find("Plug for Beerware") != std::string::npos;

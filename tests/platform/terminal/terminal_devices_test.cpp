@@ -396,7 +396,6 @@ TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
     EXPECT_NE(drain().find("First"), std::string::npos);
 
     // Fill what the terminal holds, then present a frame it cannot take.
-    // The kernel moves bytes on in the background: full is when a pause makes no room.
     // The kernel moves bytes on in the background: full is when a pause makes no room, not
     // even for one byte.
     const std::string junk(512, '.');
