@@ -12,8 +12,9 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/exits.h"
 #include "platform/headless/headless_devices.h"
-#include "platform/termination.h"
+#include "platform/program_runner.h"
 #include "platform/video.h"
 #include "windows/screen_cells.h"
 #include "windows/window_stack.h"

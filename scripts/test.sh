@@ -28,6 +28,9 @@ for arg in "$@"; do
   esac
 done
 
+# Every include of src/ follows the layer order written in src/CMakeLists.txt.
+bash "$root/scripts/check_layers.sh"
+
 if [ "$mode" = web ]; then
   quorrand_need_web_test "$root"
   QUORRAND_WERROR="$werror" bash "$root/scripts/web.sh" --build

@@ -4,7 +4,7 @@
 #include "app/information_windows.h"
 #include "app/search_run.h"
 #include "platform/console.h"
-#include "platform/termination.h"
+#include "platform/exits.h"
 #include "platform/text_file.h"
 #include "util/elapsed_time.h"
 #include "util/strings/string_module.h"

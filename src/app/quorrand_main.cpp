@@ -1,7 +1,7 @@
 #include "app/quorrand_main.h"
 
 #include "app/application.h"
-#include "platform/termination.h"
+#include "platform/program_runner.h"
 #include "util/termination_screens.h"
 #include "windows/screen_cells.h"
 

@@ -1,16 +1,35 @@
 #include "platform/console.h"
 
+#include <deque>
+
+#include "platform/current_devices.h"
+#include "platform/exits.h"
+#include "platform/never_destroyed.h"
 #include "platform/pc_keys.h"
-#include "platform/program_load.h"
-#include "platform/termination.h"
 #include "platform/video.h"
 
 namespace quorrand {
 
 namespace {
 
-// The console's part of the platform's state.
-constinit detail::ConsoleState& g_console = detail::g_platform.state.console;
+// The console's own state; screen coordinates from 1.
+struct ConsoleState {
+  int left = 1, top = 1, right = kScreenCols, bottom = kScreenRows;  // the console window
+  int column = 1, row = 1;  // cursor, relative to the window
+  ScreenAttr attr = 0;      // ConsoleAttr
+  bool break_check = true;  // Ctrl-C ends the program while on
+  std::uint16_t mode = 3;   // text mode at start (+256 for more than 25 rows)
+  bool scan_held = false;   // ConsoleWaitKey returned 0 and holds `held_scan`
+  std::uint8_t held_scan = 0;
+  bool direct_scan_held = false;  // the same for direct console input
+  std::uint8_t direct_held_scan = 0;
+  std::deque<KeyStroke> type_ahead;  // keys taken from the device before they were asked for
+};
+
+// Never destroyed: console output from a global's destructor may come after this module's
+// globals have gone. Bound at compile time, so that the names are valid whenever anything runs.
+NeverDestroyed<ConsoleState> g_console_storage;
+constinit ConsoleState& g_console = g_console_storage.value;
 
 int Width() {
   return g_console.right - g_console.left + 1;
@@ -95,6 +114,16 @@ void PauseFor(std::chrono::microseconds length) {
 }
 
 }  // namespace
+
+constinit ScreenAttr& ConsoleAttr = g_console.attr;
+
+void ResetConsole(const DisplayKind& display) {
+  g_console = ConsoleState{};
+  const int mode = display.colour ? 3 : 7;
+  g_console.mode = static_cast<std::uint16_t>(display.rows > kScreenRows ? mode + 256 : mode);
+  SyncCursor();
+  ConsoleAttr = static_cast<ScreenAttr>(CellAt(g_console.top, g_console.left).attr & 0x7F);
+}
 
 void ConsoleWindow(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kScreenCols || bottom > kScreenRows || left > right ||

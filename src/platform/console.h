@@ -9,9 +9,16 @@
 
 namespace quorrand {
 
+struct DisplayKind;
+
 // The console's current text attribute, read and assigned directly by several modules.
 // It starts as the attribute of the cell under the cursor, with the blink bit cleared.
-extern ScreenAttr& ConsoleAttr;  // a field of the platform's state (program_load.h)
+extern ScreenAttr& ConsoleAttr;  // a field of the console's state
+
+// Puts the console back as a program load on `display` leaves it: the window on the whole
+// screen, the cursor on its first cell, ConsoleAttr taken from the screen (so reset the video
+// first), the break check on, the text mode of the display, no keys held or typed ahead.
+void ResetConsole(const DisplayKind& display);
 
 // Makes the rectangle (screen coordinates from 1) the console window and puts the cursor on its
 // top-left cell. An empty rectangle or one off the screen is ignored.

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "platform/dos_errors.h"
-#include "platform/program_load.h"
 
 namespace quorrand {
 namespace {
@@ -20,10 +19,18 @@ namespace {
 // says it may be read, and the state leaves Recorded before any field changes.
 enum EntryState : std::sig_atomic_t { kFree = 0, kHeld = 1, kRecorded = 2 };
 
-using Entry = detail::CreatedFileSlot;
+// One entry of the table. A signal handler reads an entry only while `state` says Recorded, so
+// its fields change only through that protocol.
+struct Entry {
+  volatile std::sig_atomic_t state = kFree;
+  int directory = -1;                     // the directory descriptor the name is relative to
+  FileIdentity identity;                  // the file as created
+  char name[kCreatedNameLimit + 1] = {};  // NUL-terminated, relative to `directory`
+};
 
-// The table: the created-files part of the platform's state.
-constinit Entry (&g_entries)[kCreatedFilesCapacity] = detail::g_platform.state.files.created;
+// The table. Plain memory that is constant-initialised and never destroyed: a signal handler
+// may walk it while the process starts or exits.
+constinit Entry g_entries[kCreatedFilesCapacity];
 
 void SetState(Entry& entry, EntryState state) {
   std::atomic_signal_fence(std::memory_order_seq_cst);

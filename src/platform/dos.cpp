@@ -3,15 +3,28 @@
 #include <sys/utsname.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
 
-#include "platform/program_load.h"
-#include "platform/termination.h"
+#include "platform/current_devices.h"
+#include "platform/exits.h"
+#include "platform/never_destroyed.h"
 
 namespace quorrand {
 namespace {
 
-// The heap's part of the platform's state.
-constinit detail::HeapState& g_heap = detail::g_platform.state.heap;
+// The heap: blocks handed out, by address, with their sizes.
+struct HeapState {
+  std::map<std::uint8_t*, std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t>> blocks;
+  std::size_t capacity = 0;  // bytes the heap can hand out in all
+  std::size_t in_use = 0;    // bytes handed out now
+};
+
+// Never destroyed, like the rest of the platform's state: a block may be given back by the
+// destructor of a global after this module's globals have gone.
+NeverDestroyed<HeapState> g_heap_storage;
+constinit HeapState& g_heap = g_heap_storage.value;
 
 ClockReading DosClockNow() {
   ClockReading now = CurrentDevices().Now();
@@ -106,6 +119,12 @@ void HeapFree(std::uint8_t* block, std::size_t size) {
 }
 
 void SetHeapCapacity(std::size_t bytes) { g_heap.capacity = bytes; }
+
+void ResetHeap(std::size_t capacity) {
+  g_heap.blocks.clear();
+  g_heap.capacity = capacity;
+  g_heap.in_use = 0;
+}
 std::size_t HeapInUse() { return g_heap.in_use; }
 
 std::string ProgramPath() { return CurrentDevices().ProgramPath(); }

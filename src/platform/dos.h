@@ -42,6 +42,8 @@ std::uint8_t* HeapAlloc(std::size_t size);
 void HeapFree(std::uint8_t* block, std::size_t size);
 // The bytes the heap can hand out in all (tests lower it to exhaust the heap).
 void SetHeapCapacity(std::size_t bytes);
+// Gives back every block and makes `capacity` bytes the heap's all, as at program load.
+void ResetHeap(std::size_t capacity);
 // Bytes now handed out.
 std::size_t HeapInUse();
 

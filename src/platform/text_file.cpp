@@ -13,8 +13,9 @@
 
 #include "platform/console.h"
 #include "platform/created_files.h"
-#include "platform/program_load.h"
-#include "platform/termination.h"
+#include "platform/current_devices.h"
+#include "platform/exits.h"
+#include "platform/never_destroyed.h"
 
 namespace quorrand {
 
@@ -44,10 +45,11 @@ FileIdentity IdentityOf(const struct stat& st) {
 }
 
 // The file records with an open descriptor, and the status of the last FileOpenRead until
-// IOStatus takes it: parts of the platform's state, which is never destroyed, because a
-// TextFile that is itself a global may go away after this module's globals have.
-constinit std::vector<TextFile*>& g_open_files = detail::g_platform.state.files.open;
-constinit int& g_io_status = detail::g_platform.state.files.io_status;
+// IOStatus takes it. Never destroyed, because a TextFile that is itself a global may go away
+// after this module's globals have. (CloseAllFiles puts them back as at program load.)
+NeverDestroyed<std::vector<TextFile*>> g_open_files_storage;
+constinit std::vector<TextFile*>& g_open_files = g_open_files_storage.value;
+constinit int g_io_status = 0;
 
 bool g_file_size_signal_ignored = false;  // SIGXFSZ is ignored (set once per process)
 

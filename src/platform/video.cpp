@@ -1,12 +1,10 @@
 #include "platform/video.h"
 
-#include "platform/program_load.h"
-
 namespace quorrand {
 namespace {
 
-// The display's part of the platform's state.
-constinit VideoState& g_video = detail::g_platform.state.video;
+// Trivially destructible and constant-initialised: valid whenever anything runs.
+constinit VideoState g_video;
 
 std::uint8_t High(std::uint16_t reg) { return static_cast<std::uint8_t>(reg >> 8); }
 std::uint8_t Low(std::uint16_t reg) { return static_cast<std::uint8_t>(reg & 0xFF); }
@@ -46,6 +44,12 @@ void VideoBios(Registers& regs) {
 }  // namespace
 
 VideoState& Video() { return g_video; }
+
+void ResetVideo(bool colour) {
+  g_video = VideoState{};
+  g_video.video_mode = colour ? 3 : 7;
+  g_video.equipment = colour ? 0x20 : 0x30;
+}
 
 Cell* ScreenCell(long index) {
   if (index < 0 || index >= kScreenCells) return nullptr;

@@ -29,8 +29,13 @@ struct VideoState {
   int last_words_bottom = 0;
 };
 
-// The machine's display state. Reset at program start (see RunProgram).
+// The machine's display state.
 VideoState& Video();
+
+// Puts the display back as a program load on a colour (or monochrome) display leaves it:
+// screen memory blank in light grey on black, the cursor on the first cell, video mode 3 (7)
+// and the equipment word's display bits to match.
+void ResetVideo(bool colour);
 
 // Returns the cell with number `index` (row-major from 0), or nullptr outside the grid:
 // callers skip cells that lie outside the screen.

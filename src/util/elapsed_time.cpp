@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/exits.h"
 #include "platform/pc_types.h"
-#include "platform/termination.h"
 
 namespace quorrand {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/termination.h"
+#include "platform/exits.h"
 
 namespace quorrand {
 

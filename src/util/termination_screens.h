@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exits.h"
 #include "platform/pc_types.h"
-#include "platform/termination.h"
 
 namespace quorrand {
 

@@ -4,7 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/termination.h"
+#include "platform/exits.h"
 
 namespace quorrand {
 

@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/termination.h"
+#include "platform/exits.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
 #include "support/program_runs.h"

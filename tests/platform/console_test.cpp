@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/termination.h"
+#include "platform/exits.h"
 #include "platform/video.h"
 #include "support/program_runs.h"
 #include "support/screen_text.h"

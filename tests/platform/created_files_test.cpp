@@ -6,7 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/termination.h"
+#include "platform/exits.h"
+#include "platform/program_runner.h"
 #include "platform/text_file.h"
 #include "support/directory_contents.h"
 #include "support/test_devices.h"

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/termination.h"
+#include "platform/exits.h"
+#include "platform/program_runner.h"
 #include "support/resource_limits.h"
 #include "support/test_devices.h"
 

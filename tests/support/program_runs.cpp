@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include "app/quorrand_main.h"
-#include "platform/termination.h"
+#include "platform/exits.h"
+#include "platform/program_runner.h"
 #include "util/termination_screens.h"
 #include "windows/screen_cells.h"
 

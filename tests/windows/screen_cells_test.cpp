@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/termination.h"
+#include "platform/program_runner.h"
 #include "support/program_runs.h"
 #include "support/test_devices.h"
 #include "windows/screen_memory.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/created_files.h"
+#include "platform/exits.h"
 #include "platform/pc_keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/speaker.h"
@@ -23,7 +24,6 @@
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/tty_mode.h"
-#include "platform/termination.h"
 
 namespace quorrand {
 namespace {

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/exits.h"
+#include "platform/program_runner.h"
 #include "platform/terminal/terminal_devices.h"
-#include "platform/termination.h"
 #include "windows/screen_cells.h"
 #include "windows/window_stack.h"
 #include "windows/window_text.h"

@@ -20,7 +20,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/termination.h"
+#include "platform/exits.h"
+#include "platform/program_runner.h"
 #include "platform/text_file.h"
 #include "support/pty_output.h"
 

@@ -1,13 +1,12 @@
-#include "platform/termination.h"
-
-#include <dlfcn.h>
+#include "platform/program_runner.h"
 
 #include <cstdint>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/current_devices.h"
 #include "platform/dos.h"
-#include "platform/program_load.h"
+#include "platform/exits.h"
 #include "platform/text_file.h"
 #include "platform/video.h"
 
@@ -15,16 +14,7 @@ namespace quorrand {
 
 namespace {
 
-// Thrown to unwind the program to RunProgram once the exit state is set.
-struct ProgramEnd {};
-
-Devices* g_devices = nullptr;
-
-[[noreturn]] void EndProgram(int status, FarAddress where) {
-  ExitStatus = static_cast<std::int16_t>(status);
-  FaultAddress = where;
-  throw ProgramEnd{};
-}
+using detail::ProgramEnd;
 
 std::string Hex4(std::uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -33,6 +23,20 @@ std::string Hex4(std::uint16_t value) {
     text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
   }
   return text;
+}
+
+// Every module of the platform as a fresh program load on `devices` leaves it: the one list
+// of the platform's state.
+void ResetPlatformState(Devices& devices) {
+  // Whatever a run before left open is closed first: a descriptor or a created file is not
+  // given back by forgetting it. This also forgets the created files and puts ConsoleOut and
+  // the file status back.
+  CloseAllFiles(false);
+  ResetExitState();
+  const DisplayKind display = devices.Display();
+  ResetVideo(display.colour);
+  ResetConsole(display);  // after the video: it takes the attribute under the cursor
+  ResetHeap(devices.HeapCapacity());
 }
 
 // The platform's own terse report, for a run-time error that no exit hook took care of.
@@ -57,54 +61,21 @@ void RunExitHooks() {
 
 // Gives every resource of the run back, on every way out of RunProgram.
 struct RunScope {
-  explicit RunScope(Devices& devices) { g_devices = &devices; }
+  explicit RunScope(Devices& devices) : current(devices) {}
   ~RunScope() {
     CloseAllFiles(ExitStatus != 0);
-    detail::Platform().heap = detail::HeapState{};
-    g_devices = nullptr;
+    ResetHeap(0);
   }
   RunScope(const RunScope&) = delete;
   RunScope& operator=(const RunScope&) = delete;
+  CurrentDevicesScope current;
 };
 
 }  // namespace
 
-void Terminate(int status) { EndProgram(status, FarAddress{}); }
-
-void RunError(int code, FarAddress where) {
-  // A run-time error always names a place, so that the report shows it.
-  if (where.IsNil()) where.offset = 1;
-  EndProgram(code, where);
-}
-
-void RunErrorAt(int code, const void* return_address) {
-  RunError(code, FarAddressOf(return_address));
-}
-
-void OperatorBreak() { EndProgram(255, FarAddress{}); }
-
-FarAddress FarAddressOf(const void* code) {
-  Dl_info info{};
-  std::uintptr_t relative = reinterpret_cast<std::uintptr_t>(code);
-  if (dladdr(code, &info) != 0 && info.dli_fbase != nullptr) {
-    relative -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-  }
-  return FarAddress{static_cast<std::uint16_t>((relative >> 16) & 0xFFFF),
-                    static_cast<std::uint16_t>(relative & 0xFFFF)};
-}
-
-Devices& CurrentDevices() { return *g_devices; }
-
-void CheckOperatorBreak() {
-  if (g_devices != nullptr && g_devices->TakeBreak()) OperatorBreak();
-}
-
 int RunProgram(Devices& devices, const std::function<void()>& body) {
   RunScope scope(devices);
-  // A fresh program load. Whatever a run before left open is closed first: a descriptor or a
-  // created file is not given back by forgetting it.
-  CloseAllFiles(false);
-  detail::Platform() = detail::ProgramLoadState(devices.Display(), devices.HeapCapacity());
+  ResetPlatformState(devices);
 
   try {
     body();

@@ -1,12 +1,10 @@
-// How the program ends: Terminate, run-time errors and operator breaks all leave through the
-// exit-hook chain, whose handlers run before the process (or an in-process test run) ends with
-// ExitStatus.
+// How the program ends: Terminate, run-time errors and operator breaks set the exit state and
+// leave for the program runner (program_runner.h), which runs the exit-hook chain before the
+// process (or an in-process test run) ends with ExitStatus. Every module may end the program:
+// this file includes nothing else of the platform.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-
-#include "platform/devices.h"
 
 namespace quorrand {
 
@@ -23,10 +21,12 @@ using ExitProc = void (*)();
 // The exit state. ExitStatus: 0 for a normal end, 255 for an operator break, otherwise the
 // run-time error number or the status given to Terminate. FaultAddress: where a run-time error
 // happened (nil otherwise). ExitHook: the handler the platform calls next at termination.
-// They are fields of the platform's one state record (program_load.h).
 extern std::int16_t& ExitStatus;
 extern FarAddress& FaultAddress;
 extern ExitProc& ExitHook;
+
+// Puts the exit state back as at program load: status 0, no fault, no hook.
+void ResetExitState();
 
 // Ends the program with `status` through the exit hooks. The normal end is Terminate(0).
 [[noreturn]] void Terminate(int status);
@@ -47,21 +47,11 @@ extern ExitProc& ExitHook;
 // The address of `code` relative to the program's load address, as two 16-bit halves.
 FarAddress FarAddressOf(const void* code);
 
-// The program's devices while it runs (valid inside RunProgram only).
-Devices& CurrentDevices();
+namespace detail {
 
-// Runs one whole program on `devices`: resets the platform's state as a fresh program load
-// would, brings the console up, runs `body`, then the exit-hook chain, prints the platform's
-// own run-time error report when FaultAddress is still set, shows the last screen, and returns
-// the exit status (0 to 255). `body` normally ends by calling Terminate.
-int RunProgram(Devices& devices, const std::function<void()>& body);
+// Thrown by the ends above, once the exit state is set, to unwind the program to the runner,
+// which alone catches it.
+struct ProgramEnd {};
 
-}  // namespace quorrand
-
-namespace quorrand {
-
-// Ends the program as an operator break when one arrived from outside (an interrupt signal)
-// since the last check. Called by console and file operations.
-void CheckOperatorBreak();
-
+}  // namespace detail
 }  // namespace quorrand

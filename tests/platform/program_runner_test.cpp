@@ -1,4 +1,4 @@
-#include "platform/termination.h"
+#include "platform/program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/exits.h"
 #include "support/program_runs.h"
 #include "support/screen_text.h"
 #include "support/test_devices.h"
