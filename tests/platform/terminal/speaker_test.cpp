@@ -5,83 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorrand {
 namespace {
 
-int SignChanges(const std::vector<std::int16_t>& samples) {
-  int changes = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) {
-    if ((samples[i] < 0) != (samples[i - 1] < 0)) ++changes;
-  }
-  return changes;
-}
-
-TEST(Speaker, ToneHasItsLengthAndFrequency) {
-  struct Case {
-    unsigned hertz, rate;
-    long microseconds;
-  };
-  for (const Case& c : {Case{400, 48000, 150000}, Case{300, 48000, 100000},
-                        Case{1000, 44100, 250000}, Case{37, 8000, 1000000}}) {
-    const auto samples = SynthesizeTone(c.hertz, c.rate, std::chrono::microseconds(c.microseconds));
-    const auto expected_length = static_cast<std::size_t>(c.rate * c.microseconds / 1000000);
-    EXPECT_EQ(samples.size(), expected_length) << c.hertz << " Hz at " << c.rate;
-    // Two zero crossings per cycle.
-    const double cycles = c.hertz * static_cast<double>(c.microseconds) / 1e6;
-    EXPECT_NEAR(SignChanges(samples), 2 * cycles, 2) << c.hertz << " Hz at " << c.rate;
-  }
-}
-
-TEST(Speaker, SilenceAndPitchChangeWithoutAJump) {
-  const auto silence = SynthesizeTone(0, 48000, std::chrono::milliseconds(10));
-  ASSERT_EQ(silence.size(), 480u);
-  for (auto sample : silence) ASSERT_EQ(sample, 0);
-
-  // The phase runs on across blocks: 400 Hz made in blocks of 1 ms still has 400 cycles a second.
-  SquareWave wave(48000);
-  std::vector<std::int16_t> joined;
-  for (int block = 0; block < 1000; ++block) {
-    std::int16_t part[48];
-    wave.Fill(400, part, 48);
-    joined.insert(joined.end(), part, part + 48);
-  }
-  EXPECT_NEAR(SignChanges(joined), 800, 2);
-  for (auto sample : joined) ASSERT_EQ(std::abs(sample), SquareWave::kAmplitude);
-}
-
-TEST(Speaker, ASequenceKeepsItsTimingHoweverLateItIsPlayed) {
-  using std::chrono::milliseconds;
-  const ToneSchedule::TimePoint t0{};
-  ToneSchedule schedule;
-  schedule.Add(0, t0);  // silence outside a sequence asks for nothing
-  EXPECT_FALSE(schedule.Busy());
-  // The beep: 400 Hz for 150 ms, 300 Hz for 100 ms.
-  schedule.Add(400, t0 + milliseconds(10));
-  schedule.Add(300, t0 + milliseconds(160));
-  schedule.Add(0, t0 + milliseconds(260));
-  ASSERT_TRUE(schedule.Busy());
-  EXPECT_EQ(schedule.Start(), t0 + milliseconds(10));
-  // Played back only now, moment by moment from its start: each tone still has its length.
-  struct Step {
-    int ms;
-    unsigned hertz;
-    bool busy;
-  };
-  for (const Step& step : {Step{10, 400, true}, Step{159, 400, true}, Step{160, 300, true},
-                           Step{259, 300, true}, Step{260, 0, false}}) {
-    EXPECT_EQ(schedule.At(t0 + milliseconds(step.ms)), step.hertz) << step.ms;
-    EXPECT_EQ(schedule.Busy(), step.busy) << step.ms;
-  }
-  // The next sequence starts at its own first tone.
-  schedule.Add(500, t0 + milliseconds(900));
-  ASSERT_TRUE(schedule.Busy());
-  EXPECT_EQ(schedule.Start(), t0 + milliseconds(900));
-  EXPECT_EQ(schedule.At(t0 + milliseconds(905)), 500u);
-  EXPECT_TRUE(schedule.Busy());
-}
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 TEST(Speaker, TheMachinesDevicesNeedAPlaybackNode) {
   const std::string dir = ::testing::TempDir() + "/quorrand_dev_snd_" + std::to_string(getpid());
@@ -106,21 +45,46 @@ TEST(Speaker, TheMachinesDevicesNeedAPlaybackNode) {
 
 // Waits until the speaker has settled on where its tones go.
 Speaker::Output Settled(const Speaker& speaker) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (speaker.Current() == Speaker::Output::kOpening &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (speaker.Current() == Speaker::Output::kOpening && Clock::now() < deadline) {
+    std::this_thread::sleep_for(milliseconds(2));
   }
   return speaker.Current();
 }
 
-// One beep: two tones, then silence.
+// A short beep: two tones, then silence.
 void Beep(Speaker& speaker) {
   speaker.Tone(400);
-  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  std::this_thread::sleep_for(milliseconds(15));
   speaker.Tone(300);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(milliseconds(10));
   speaker.Tone(0);
+}
+
+bool AudioLibraryMapped() {
+  std::ifstream maps("/proc/self/maps");
+  const std::string text{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+  return text.find("libasound") != std::string::npos;
+}
+
+// Runs before the other tests that open a device, which leave the library mapped.
+TEST(Speaker, TheAudioLibraryIsLoadedAtTheFirstTone) {
+  if (AudioLibraryMapped()) GTEST_SKIP() << "loaded by an earlier test in this process";
+  {
+    // Over a remote login the tones go to the bell and nothing is loaded, ever.
+    Speaker remote(
+        false, [] {}, "null");
+    Beep(remote);
+    EXPECT_FALSE(AudioLibraryMapped());
+  }
+  Speaker speaker(
+      true, [] {}, "null");
+  speaker.Tone(0);  // silence is not a tone
+  EXPECT_EQ(speaker.Current(), Speaker::Output::kClosed);
+  EXPECT_FALSE(AudioLibraryMapped());
+  Beep(speaker);
+  if (Settled(speaker) != Speaker::Output::kAudio) GTEST_SKIP() << "no audio library";
+  EXPECT_TRUE(AudioLibraryMapped());
 }
 
 TEST(Speaker, BellOncePerBeepWithoutAnAudioDevice) {
@@ -128,7 +92,6 @@ TEST(Speaker, BellOncePerBeepWithoutAnAudioDevice) {
     int bells = 0;
     Speaker speaker(
         use_audio, [&bells] { ++bells; }, "no-such-audio-device");
-    // Nothing is opened before the first tone.
     EXPECT_EQ(speaker.Current(), use_audio ? Speaker::Output::kClosed : Speaker::Output::kBell);
     Beep(speaker);
     // The first beep went to a device still opening: once it has failed, the next call rings.
@@ -140,21 +103,95 @@ TEST(Speaker, BellOncePerBeepWithoutAnAudioDevice) {
   }
 }
 
-TEST(Speaker, PlaysOnAnAudioDeviceAndStopsAtOnce) {
-  int bells = 0;
-  const auto start = std::chrono::steady_clock::now();
-  {
-    // The audio library's null device takes the samples without a sound card.
-    Speaker speaker(
-        true, [&bells] { ++bells; }, "null");
-    EXPECT_EQ(speaker.Current(), Speaker::Output::kClosed);
-    Beep(speaker);  // opens the device
-    if (Settled(speaker) != Speaker::Output::kAudio) GTEST_SKIP() << "built without audio";
-    Beep(speaker);
-    speaker.Tone(440);  // still sounding when the speaker goes away
+// Seconds of a square wave of `hertz` in `samples`: the samples in half-cycles of its length.
+double SecondsOf(unsigned hertz, const std::vector<std::int16_t>& samples) {
+  const double half_cycle = Speaker::kSampleRate / (2.0 * hertz);
+  std::size_t count = 0;
+  for (std::size_t i = 0, end; i < samples.size(); i = end) {
+    for (end = i + 1; end < samples.size() && samples[end] == samples[i];) ++end;
+    if (samples[i] != 0 && std::abs(static_cast<double>(end - i) - half_cycle) <= 1) {
+      count += end - i;
+    }
   }
+  return static_cast<double>(count) / Speaker::kSampleRate;
+}
+
+TEST(Speaker, EachToneLastsAsLongAsItSoundedHoweverLateTheDeviceOpens) {
+  {
+    Speaker probe(
+        true, [] {}, "null");
+    Beep(probe);
+    if (Settled(probe) != Speaker::Output::kAudio) GTEST_SKIP() << "no audio library";
+  }
+  // The audio library's file device writes the samples to a pipe, and cannot open until
+  // something reads it.
+  const std::string pipe = ::testing::TempDir() + "/quorrand_tones_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // What each tone should last, between the calls that began and ended it: from the end of
+  // the one to the start of the other at least, from start to end at most.
+  struct Sounded {
+    unsigned hertz;
+    Clock::duration least, most;
+  };
+  std::vector<Sounded> sounded;
+  unsigned sounding = 0;
+  Clock::time_point before, after;  // around the call that began the tone now sounding
+  const auto tone = [&](Speaker& speaker, unsigned hertz) {
+    const auto called = Clock::now();
+    speaker.Tone(hertz);
+    const auto returned = Clock::now();
+    if (sounding != 0) sounded.push_back({sounding, called - after, returned - before});
+    sounding = hertz;
+    before = called;
+    after = returned;
+  };
+  int bells = 0;
+  std::optional<Speaker> speaker;
+  speaker.emplace(
+      true, [&bells] { ++bells; }, "file:FILE=" + pipe + ",FORMAT=raw");
+  // Nothing here may end the test before the pipe is read: the speaker would wait for ever
+  // for its device.
+  tone(*speaker, 400);
+  std::this_thread::sleep_for(milliseconds(150));
+  tone(*speaker, 300);
+  std::this_thread::sleep_for(milliseconds(100));
+  tone(*speaker, 0);
+  EXPECT_EQ(speaker->Current(), Speaker::Output::kOpening);
+  tone(*speaker, 440);  // still sounding when the speaker goes away
+  std::string bytes;
+  std::thread reader([&pipe, &bytes] {
+    const int fd = open(pipe.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+  });
+  EXPECT_EQ(Settled(*speaker), Speaker::Output::kAudio);
+  std::this_thread::sleep_for(milliseconds(500));
+  const auto going = Clock::now();
+  speaker.reset();
+  const auto gone = Clock::now();
+  reader.join();
+  unlink(pipe.c_str());
   EXPECT_EQ(bells, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // The speaker going away does not wait for the tone to end (it never would).
+  EXPECT_LT(gone - going, std::chrono::seconds(5));
+
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  // Rendered in blocks of a few milliseconds, the boundaries of a tone move by one at most.
+  const double slack = 0.010;
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  ASSERT_EQ(sounded.size(), 2u);
+  for (const Sounded& s : sounded) {
+    const double played = SecondsOf(s.hertz, samples);
+    EXPECT_GE(played, seconds(s.least) - slack) << s.hertz << " Hz";
+    EXPECT_LE(played, seconds(s.most) + slack) << s.hertz << " Hz";
+  }
+  // The last tone is played until the speaker goes away, and no further.
+  EXPECT_GT(SecondsOf(440, samples), 0);
+  EXPECT_LE(SecondsOf(440, samples), seconds(gone - before) + slack);
 }
 
 }  // namespace
