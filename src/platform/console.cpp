@@ -174,17 +174,14 @@ void ConsoleBackground(int colour) {
 
 void ConsoleWriteChar(std::uint8_t ch) {
   CheckBreak();
+  // Only the line controls act; every other code, the bell and backspace among them, is drawn
+  // as its code-page-437 glyph.
   switch (ch) {
     case 13:
       g_console.column = 1;
       break;
     case 10:
       LineFeed();
-      break;
-    case 7:  // the bell: nothing to draw
-      break;
-    case 8:
-      if (g_console.column > 1) --g_console.column;
       break;
     default: {
       const int screen_row = g_console.top + g_console.row - 1;

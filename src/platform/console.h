@@ -42,6 +42,7 @@ void ConsoleBackground(int colour);
 // Writes one character at the cursor in ConsoleAttr and advances it: past the right edge
 // output goes on at column 1 of the next row; 13 returns to column 1, 10 moves one row down;
 // moving down from the bottom row scrolls the window up, the new row blank in ConsoleAttr.
+// Every other code, 7 and 8 among them, is drawn as its glyph.
 void ConsoleWriteChar(std::uint8_t ch);
 void ConsoleWriteText(std::string_view text);
 

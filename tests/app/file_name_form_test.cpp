@@ -75,6 +75,18 @@ TEST(FileNameForm, LayoutCursorAndColours) {
   EXPECT_EQ(RunQuorrand(dev), 0);
 }
 
+TEST(FileNameForm, CtrlGIsTypedAsItsGlyph) {
+  TestDevices dev;
+  PassAboutPages(dev);
+  dev.Type("f");
+  dev.Type("a\ab");
+  dev.Check([](TestDevices& d) { EXPECT_EQ(TextAt(d.Shown(), 8, 39, 3), "a•b"); });
+  dev.Type("\r\r");
+  dev.Key(kKeyEsc);
+  EXPECT_EQ(RunQuorrand(dev), 0);
+  EXPECT_EQ(SelectedFile, "a\ab.");
+}
+
 TEST(FileNameForm, SpecialKeysByField) {
   struct Case {
     const char* name;

@@ -91,6 +91,16 @@ TEST(Console, CarriageReturnAndLineFeed) {
   EXPECT_EQ(Rows(dev, 1, 3), "Xbc\n Y\nZ\n");
 }
 
+TEST(Console, EveryOtherControlCodeIsDrawnAsItsGlyph) {
+  TestDevices dev;
+  RunBody(dev, [] {
+    ConsoleGoto(3, 1);
+    ConsoleWriteText("\x07\x08\x09\x1b");
+    EXPECT_EQ(ConsoleColumn(), 7);  // backspace moved nothing back
+  });
+  EXPECT_EQ(testing::TextAt(dev.Shown(), 1, 3, 4), "•◘○←");
+}
+
 TEST(Console, ForegroundAndBackgroundSetTheirBits) {
   TestDevices dev;
   RunBody(dev, [] {
