@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/console.h"
 #include "platform/video.h"
@@ -27,29 +28,88 @@ std::uint8_t LowByte(int value) {
 }
 
 // The number of columns per row of screen memory, as the video BIOS records it.
-long RowLength() {
-  return static_cast<long>(Video().columns);
+std::int64_t RowLength() {
+  return Video().columns;
 }
 
-// Calls `visit(cell, block_index)` for each on-screen cell of the rectangle, where
-// `block_index` is the cell's place in a rows x cols cell block. The visible part of each row
-// is worked out once, so that huge or negative arguments cost no more than the screen.
+// Integer division rounding down, for a positive divisor.
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+  const std::int64_t quotient = value / divisor;
+  return value % divisor != 0 && value < 0 ? quotient - 1 : quotient;
+}
+
+// The rows of a rectangle, seen in screen memory: row r (from 0) of the rectangle is the run of
+// `cols` cells from cell (row - 1 + r) x RowLength + col - 1 on, so that a run that passes the
+// last column goes on at column 1 of the next row, as text does. All of it is worked out in 64
+// bits, where no argument can overflow.
+class RectRuns {
+ public:
+  RectRuns(int row, int col, int rows, int cols) : row_(row), col_(col), rows_(rows), cols_(cols) {
+    const std::int64_t length = RowLength();
+    if (rows_ < 1 || cols_ < 1 || length < 1) return;
+    length_ = length;
+    // Only the rows whose run meets the grid: a run ends after cell 0 once
+    // (row - 1 + r) x length > -(col - 1 + cols), and starts before the grid's end while
+    // (row - 1 + r) x length < kScreenCells - (col - 1).
+    first_ = std::max<std::int64_t>(0, FloorDiv(-(col_ - 1 + cols_), length_) + 1 - (row_ - 1));
+    last_ = std::min<std::int64_t>(rows_ - 1, FloorDiv(kScreenCells - col_, length_) - (row_ - 1));
+  }
+
+  // False when no cell of the rectangle lies in the grid.
+  bool Any() const { return length_ > 0 && first_ <= last_; }
+  std::int64_t First() const { return first_; }
+  std::int64_t Last() const { return last_; }
+  std::int64_t Cols() const { return cols_; }
+  // The cell number where row r's run starts (it may lie before the grid).
+  std::int64_t Start(std::int64_t r) const { return (row_ - 1 + r) * length_ + col_ - 1; }
+  // True when the runs of neighbouring rows meet or overlap, so that together they cover one
+  // stretch of cells.
+  bool Joined() const { return cols_ >= length_; }
+
+ private:
+  std::int64_t row_, col_, rows_, cols_;
+  std::int64_t length_ = 0;
+  std::int64_t first_ = 0, last_ = -1;
+};
+
+// Calls `visit(cell)` for each grid cell from number `from` up to (not including) `to`.
 template <typename Visit>
-void ForEachRectCell(int row, int col, int rows, int cols, Visit visit) {
-  if (rows < 1 || cols < 1) return;
-  const long row_length = RowLength();
-  const long first_col = std::max<long>(col, 1);
-  const long last_col = std::min<long>(static_cast<long>(col) + cols - 1, row_length);
-  if (first_col > last_col) return;
-  for (long r = 0; r < rows; ++r) {
-    const long screen_row = row + r;
-    if (screen_row < 1) continue;
-    const long row_start = (screen_row - 1) * row_length;
-    if (row_start >= kScreenCells) break;
-    for (long c = first_col; c <= last_col; ++c) {
-      Cell* cell = ScreenCell(row_start + c - 1);
-      if (cell == nullptr) break;  // the last row of the grid may end before the rectangle
-      visit(*cell, static_cast<std::size_t>(r * cols + (c - col)));
+void ForEachGridCell(std::int64_t from, std::int64_t to, Visit visit) {
+  for (std::int64_t p = std::max<std::int64_t>(from, 0);
+       p < std::min<std::int64_t>(to, kScreenCells); ++p) {
+    visit(*ScreenCell(static_cast<long>(p)));
+  }
+}
+
+// Calls `visit(cell)` once for each grid cell that the rectangle covers. Where the runs join
+// they are walked as the one stretch they cover, so that huge arguments cost no more than the
+// screen.
+template <typename Visit>
+void ForEachCoveredCell(int row, int col, int rows, int cols, Visit visit) {
+  const RectRuns runs(row, col, rows, cols);
+  if (!runs.Any()) return;
+  if (runs.Joined()) {
+    ForEachGridCell(runs.Start(runs.First()), runs.Start(runs.Last()) + runs.Cols(), visit);
+    return;
+  }
+  for (std::int64_t r = runs.First(); r <= runs.Last(); ++r) {
+    ForEachGridCell(runs.Start(r), runs.Start(r) + runs.Cols(), visit);
+  }
+}
+
+// Calls `visit(cell, block_index)` for each grid cell of each row of the rectangle in turn,
+// where `block_index` is the cell's place in a rows x cols cell block. The walk costs no more
+// than the block.
+template <typename Visit>
+void ForEachBlockCell(int row, int col, int rows, int cols, Visit visit) {
+  const RectRuns runs(row, col, rows, cols);
+  if (!runs.Any()) return;
+  for (std::int64_t r = runs.First(); r <= runs.Last(); ++r) {
+    const std::int64_t start = runs.Start(r);
+    const std::int64_t block_row = r * runs.Cols() - start;
+    for (std::int64_t p = std::max<std::int64_t>(start, 0);
+         p < std::min<std::int64_t>(start + runs.Cols(), kScreenCells); ++p) {
+      visit(*ScreenCell(static_cast<long>(p)), static_cast<std::size_t>(block_row + p));
     }
   }
 }
@@ -88,19 +148,19 @@ void InitWindows() {
 }
 
 long CellNumber(int row, int col) {
-  const long row_length = RowLength();
+  const std::int64_t row_length = RowLength();
   if (row < 1 || col < 1 || col > row_length) return -1;
-  const long cell = (static_cast<long>(row) - 1) * row_length + (col - 1);
-  return cell < kScreenCells ? cell : -1;
+  const std::int64_t cell = (std::int64_t{row} - 1) * row_length + (col - 1);
+  return cell < kScreenCells ? static_cast<long>(cell) : -1;
 }
 
 void WriteScreen(int row, int col, std::string_view text, int attr) {
   const std::size_t length = std::min(text.size(), kMaxText);
   // Text runs on through screen memory, so past the last column it continues on the next row.
-  const long start = (static_cast<long>(row) - 1) * RowLength() + (col - 1);
+  const std::int64_t start = (std::int64_t{row} - 1) * RowLength() + (std::int64_t{col} - 1);
   const ScreenAttr a = LowByte(attr);
   for (std::size_t i = 0; i < length; ++i) {
-    if (Cell* cell = ScreenCell(start + static_cast<long>(i))) {
+    if (Cell* cell = ScreenCell(static_cast<long>(start + static_cast<std::int64_t>(i)))) {
       *cell = Cell{static_cast<std::uint8_t>(text[i]), a};
     }
   }
@@ -108,23 +168,23 @@ void WriteScreen(int row, int col, std::string_view text, int attr) {
 
 void FillScreen(int row, int col, int rows, int cols, int ch, int attr) {
   const Cell fill{LowByte(ch), LowByte(attr)};
-  ForEachRectCell(row, col, rows, cols, [&](Cell& cell, std::size_t) { cell = fill; });
+  ForEachCoveredCell(row, col, rows, cols, [&](Cell& cell) { cell = fill; });
 }
 
 void PaintAttr(int row, int col, int rows, int cols, int attr) {
   const ScreenAttr a = LowByte(attr);
-  ForEachRectCell(row, col, rows, cols, [&](Cell& cell, std::size_t) { cell.attr = a; });
+  ForEachCoveredCell(row, col, rows, cols, [&](Cell& cell) { cell.attr = a; });
 }
 
 void SaveRect(int row, int col, int rows, int cols, std::uint8_t* buffer) {
-  ForEachRectCell(row, col, rows, cols, [&](Cell& cell, std::size_t index) {
+  ForEachBlockCell(row, col, rows, cols, [&](Cell& cell, std::size_t index) {
     buffer[2 * index] = cell.ch;
     buffer[2 * index + 1] = cell.attr;
   });
 }
 
 void RestoreRect(int row, int col, int rows, int cols, const std::uint8_t* buffer) {
-  ForEachRectCell(row, col, rows, cols, [&](Cell& cell, std::size_t index) {
+  ForEachBlockCell(row, col, rows, cols, [&](Cell& cell, std::size_t index) {
     cell = Cell{buffer[2 * index], buffer[2 * index + 1]};
   });
 }

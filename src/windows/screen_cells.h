@@ -43,7 +43,9 @@ void InitWindows();
 
 // --- Screen primitives. They write screen memory directly and never touch the console.
 // Rows and columns are screen coordinates from 1; attributes and characters are the low byte
-// of their argument. Cells that lie off the screen are skipped, whatever the arguments.
+// of their argument. Each row of a rectangle is a run of cells in screen memory, as text is:
+// a run that passes the last column goes on at column 1 of the next row. Cells before the first
+// or after the last cell of the grid are skipped, whatever the arguments.
 
 // The cell number of (row, col) in screen memory, or -1 when the cell lies off the screen
 // (a column outside 1..RowLength, or a row outside the grid).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
@@ -123,36 +125,58 @@ TEST(PaintAttr, ChangesAttributesAndKeepsCharacters) {
   });
 }
 
-// Rectangles with no rows or columns change nothing, and the parts of a rectangle that lie
-// off the screen are skipped instead of running on into other rows.
-TEST(RectanglePrimitives, KeepToTheScreen) {
+// Each row of a rectangle is a run of screen memory: past column 80 it goes on at column 1 of
+// the next row, as text does. Rectangles with no rows or columns change nothing, no cell before
+// the first or after the last of the grid is touched, and extreme arguments neither overflow nor
+// take longer than the screen.
+TEST(RectanglePrimitives, RunsWrapAndKeepToTheGrid) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
   struct Case {
     int row, col, rows, cols;
     Box changed;
+    int cells;  // how many cells changed
   };
   const std::vector<Case> cases = {
-      {5, 5, 3, 0, Box{}},
-      {5, 5, 0, 3, Box{}},
-      {5, 5, -2, 3, Box{}},
-      {5, 5, 3, -1, Box{}},
-      {10, 78, 2, 5, Box{10, 78, 11, 80}},  // past the right edge: not into the next row
-      {24, 1, 5, 3, Box{24, 1, 25, 3}},     // past the bottom
-      {-2, -3, 5, 6, Box{1, 1, 2, 2}},      // above and left of the screen
-      {30, 1, 2, 2, Box{}},
-      {1, 81, 2, 2, Box{}},
-      {-10, -10, 100, 200, Box{1, 1, 25, 80}},
-      {-32768, -32768, 32767, 32767, Box{}},  // ends at row -2
+      {5, 5, 3, 0, Box{}, 0},
+      {5, 5, 0, 3, Box{}, 0},
+      {5, 5, -2, 3, Box{}, 0},
+      {5, 5, 3, -1, Box{}, 0},
+      {5, 79, 1, 4, Box{5, 1, 6, 80}, 4},     // 5/79-80, then 6/1-2
+      {10, 78, 2, 5, Box{10, 1, 12, 80}, 10},  // each row wraps into the next
+      {24, 1, 5, 3, Box{24, 1, 25, 3}, 6},     // past the bottom
+      {25, 79, 2, 5, Box{25, 79, 25, 80}, 2},  // not past the last cell
+      {-2, -3, 5, 6, Box{1, 1, 2, 80}, 8},     // 1/1-2; row 2 starts at 1/77
+      {30, 1, 2, 2, Box{}, 0},
+      {1, 81, 2, 2, Box{2, 1, 3, 2}, 4},  // column 81 is column 1 of the next row
+      {-10, -10, 100, 200, Box{1, 1, 25, 80}, 2000},
+      {-32768, -32768, 32767, 32767, Box{}, 0},  // ends before the first cell
+      {kMin, kMin, kMax, kMax, Box{}, 0},
+      {kMax, kMax, kMax, kMax, Box{}, 0},
+      {kMin, 1, kMax, kMax, Box{1, 1, 25, 80}, 2000},
+      {1, 1, kMax, 1, Box{1, 1, 25, 1}, 25},
+      {kMin + 1, 3, kMax, 1, Box{}, 0},  // its last row is row 0
+      {25, kMin, 1, kMax, Box{1, 1, 24, 80}, 1918},  // ends before 24/79
+  };
+  const auto changed_cells = [](const auto& before) {
+    int n = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) n += before[i] == Video().cells[i] ? 0 : 1;
+    return n;
   };
   TestDevices dev;
   RunBody(dev, kWindows, [&] {
     for (const Case& c : cases) {
       FillPattern();
       const auto before = Video().cells;
+      const std::string name = std::to_string(c.row) + "," + std::to_string(c.col) + " " +
+                               std::to_string(c.rows) + "x" + std::to_string(c.cols);
       FillScreen(c.row, c.col, c.rows, c.cols, '#', 0x4F);
-      EXPECT_EQ(ChangedBox(before, Video().cells), c.changed) << "fill " << c.row << "," << c.col;
+      EXPECT_EQ(ChangedBox(before, Video().cells), c.changed) << "fill " << name;
+      EXPECT_EQ(changed_cells(before), c.cells) << "fill " << name;
       Video().cells = before;
       PaintAttr(c.row, c.col, c.rows, c.cols, 0xFF);
-      EXPECT_EQ(ChangedBox(before, Video().cells), c.changed) << "paint " << c.row << "," << c.col;
+      EXPECT_EQ(ChangedBox(before, Video().cells), c.changed) << "paint " << name;
+      EXPECT_EQ(changed_cells(before), c.cells) << "paint " << name;
     }
   });
 }
@@ -188,19 +212,23 @@ TEST(SaveRestoreRect, PartlyOffScreenRectangleKeepsItsBlockLayout) {
   RunBody(dev, kWindows, [] {
     FillPattern();
     const auto before = Video().cells;
-    // Rows 24..26 and columns 79..81: only four cells are on the screen.
+    // Rows 24..26 from column 79, three cells each: row 24's run wraps to 25/1, row 25's ends
+    // at the last cell of the grid, row 26 has none.
     std::vector<std::uint8_t> block(3 * 3 * 2, 0xEE);
     SaveRect(24, 79, 3, 3, block.data());
     EXPECT_EQ(block[0], At(24, 79).ch);
+    EXPECT_EQ(block[2 * 2], At(25, 1).ch);
+    EXPECT_EQ(block[2 * 2 + 1], At(25, 1).attr);
     EXPECT_EQ(block[2 * 4], At(25, 80).ch);
-    EXPECT_EQ(block[2 * 2], 0xEE);  // column 81 has no cell
-    EXPECT_EQ(block[2 * 6], 0xEE);  // row 26 neither
+    EXPECT_EQ(block[2 * 5], 0xEE);  // past the last cell
+    EXPECT_EQ(block[2 * 6], 0xEE);  // row 26
 
     FillScreen(1, 1, 25, 80, '.', 0x07);
     RestoreRect(24, 79, 3, 3, block.data());
     EXPECT_EQ(At(24, 79), before[23 * 80 + 78]);
     EXPECT_EQ(At(25, 80), before[24 * 80 + 79]);
-    EXPECT_EQ(At(25, 1), (Cell{'.', 0x07}));
+    EXPECT_EQ(At(25, 1), before[24 * 80]);
+    EXPECT_EQ(At(25, 2), (Cell{'.', 0x07}));
   });
 }
 

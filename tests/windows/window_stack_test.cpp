@@ -306,17 +306,19 @@ TEST(CloseWindow, WithNoWindowOpenOnlyResetsTheConsole) {
 
 // Windows that reach past an edge of the screen draw and save only the cells on it; nothing
 // wraps into other rows, and closing brings every cell back.
-TEST(OpenCloseWindow, PartlyOffScreenWindowsKeepToTheScreen) {
+// The frame keeps to the screen's columns; the interior and the shadow are rectangles, whose
+// rows run on past a screen edge into the neighbouring row. Closing gives every cell back.
+TEST(OpenCloseWindow, PartlyOffScreenWindowsAreGivenBackWhole) {
   struct Case {
     int top, left, height, width, shadow;
     Box drawn;
   };
   for (const Case& c : std::vector<Case>{{24, 75, 5, 10, 2, Box{24, 75, 25, 80}},
-                                         {0, -1, 4, 6, 1, Box{1, 1, 4, 4}},
-                                         {1, 1, 3, 3, 1, Box{1, 1, 4, 3}},
-                                         {20, 78, 4, 8, 2, Box{20, 78, 24, 80}},
+                                         {0, -1, 4, 6, 1, Box{1, 1, 4, 80}},  // shadow at 0/79
+                                         {1, 1, 3, 3, 1, Box{1, 1, 4, 80}},
+                                         {20, 78, 4, 8, 2, Box{20, 1, 25, 80}},
                                          {-5, 30, 3, 5, 2, Box{}},
-                                         {10, 200, 3, 5, 12, Box{}}}) {
+                                         {10, 200, 3, 5, 12, Box{13, 41, 13, 43}}}) {
     TestDevices dev;
     RunBody(dev, kWindows, [&] {
       FillPattern();
