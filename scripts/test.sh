@@ -67,7 +67,8 @@ case "$mode" in
     for target in "$build"/fuzz/*_fuzz; do
       [ -x "$target" ] || continue
       echo "fuzzing $(basename "$target") ..."
-      "$target" -max_total_time="${QUORRAND_FUZZ_SECONDS:-20}" -print_final_stats=0 >/dev/null 2>"$build/$(basename "$target").log" || {
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$target" -max_total_time="${QUORRAND_FUZZ_SECONDS:-20}" -print_final_stats=0 >/dev/null 2>"$build/$(basename "$target").log" || {
         tail -40 "$build/$(basename "$target").log" >&2
         exit 1
       }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "support/program_runs.h"
 #include "support/test_devices.h"
+#include "windows/screen_cells.h"
 #include "windows/screen_memory.h"
 #include "windows/window_stack.h"
 
@@ -121,6 +123,18 @@ TEST(WindowText, EmptyTextAndBackwardRangesWriteNothing) {
     // A range that runs backwards counts as a distance of nearly 65536 columns: the text lands
     // far off the screen.
     WriteCentredScreen(10, 40, 30, "lost", 0x4E);
+    EXPECT_EQ(ChangedBox(before, Video().cells), Box{});
+
+    // Coordinates at the ends of an int land off the screen too, without overflowing.
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    WriteAt(kMax, kMax, "lost");
+    WriteAt(kMin, kMin, "lost");
+    WriteCentred(kMax, "lost");
+    WriteCentred(kMin, "lost");
+    WriteCentredScreen(10, kMax, kMin, "lost", 0x4E);
+    WriteCentredScreen(10, kMin, kMax, "lost", 0x4E);
+    WriteScreen(kMin, kMin, "lost", 0x4E);
     EXPECT_EQ(ChangedBox(before, Video().cells), Box{});
 
     WriteCentredScreen(10, 21, 30, "four", 0x4E);  // 21 + 4 - 2
