@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -26,22 +28,31 @@ struct HeapState {
 NeverDestroyed<HeapState> g_heap_storage;
 constinit HeapState& g_heap = g_heap_storage.value;
 
+// 28 years of the calendar between its skipped leap days: 1,461 weeks, so that a date moved by
+// whole cycles keeps its weekday.
+constexpr std::chrono::days kCycle{10227};
+
 ClockReading DosClockNow() {
+  using namespace std::chrono;
   ClockReading now = CurrentDevices().Now();
-  // A host clock outside what a DOS date can hold (an unset board clock reads 1970) stands at
-  // the nearest end of the range; the time of day keeps running, so that durations measured
-  // within one day stay right.
-  if (now.year < kDosFirstYear) {
-    now.year = kDosFirstYear;
-    now.month = 1;
-    now.day = 1;
-    now.day_of_week = 2;  // a Tuesday
-  } else if (now.year > kDosLastYear) {
-    now.year = kDosLastYear;
-    now.month = 12;
-    now.day = 31;
-    now.day_of_week = 6;  // a Saturday
+  if (now.year >= kDosFirstYear && now.year <= kDosLastYear) return now;
+  // A host date outside what a DOS date can hold (an unset board clock reads 1970) is moved by
+  // whole cycles into the range: 1 January 1970 reads as 1 January 1998. Day after day still
+  // follow each other, so a duration measured across midnight stays right, and the weekday
+  // stays the host's. (No clock reads a year beyond the calendar's 32767.)
+  const sys_days first = year{kDosFirstYear} / January / 1;
+  const sys_days last = year{kDosLastYear} / December / 31;
+  sys_days date = year{std::clamp(now.year, -32767, 32767)} /
+                  month{static_cast<unsigned>(now.month)} / day{static_cast<unsigned>(now.day)};
+  if (date < first) {
+    date += (first - date + kCycle - days{1}) / kCycle * kCycle;
+  } else if (date > last) {
+    date -= (date - last + kCycle - days{1}) / kCycle * kCycle;
   }
+  const year_month_day moved{date};
+  now.year = static_cast<int>(moved.year());
+  now.month = static_cast<int>(static_cast<unsigned>(moved.month()));
+  now.day = static_cast<int>(static_cast<unsigned>(moved.day()));
   return now;
 }
 

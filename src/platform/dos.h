@@ -13,7 +13,8 @@ inline constexpr int kDosFirstYear = 1980;
 inline constexpr int kDosLastYear = 2107;
 
 // out: year, month, day and day of the week (0 = Sunday) of the DOS clock. A host date before
-// kDosFirstYear reads as 1 January 1980, one after kDosLastYear as 31 December 2107.
+// kDosFirstYear or after kDosLastYear is moved into the range by whole 28-year cycles of
+// 10,227 days, which keep the weekday and the count of days (1970 reads as 1998).
 void ReadDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
               std::uint16_t& day_of_week);
 // out: hour, minute, second and hundredths of the DOS clock.

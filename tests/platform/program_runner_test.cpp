@@ -172,18 +172,22 @@ TEST(DosClock, DateAndTimeComeFromTheDeviceClock) {
   });
 }
 
-TEST(DosClock, AHostDateOutsideTheDosRangeStandsAtItsNearestEnd) {
+// Moved by whole cycles of 28 years (10,227 days), the date keeps its weekday, and the days
+// keep counting: across a skipped leap day too, where the same day and month would not.
+TEST(DosClock, AHostDateOutsideTheDosRangeIsMovedIntoItByWholeCycles) {
   struct Case {
     ClockReading host;
     std::vector<int> read;  // year, month, day, day of week, hour, minute, second, hundredths
   } cases[] = {
-      // An unset board clock; the time of day keeps running.
-      {{1970, 1, 1, 4, 12, 34, 56, 78}, {1980, 1, 1, 2, 12, 34, 56, 78}},
-      {{1979, 12, 31, 1, 23, 59, 59, 99}, {1980, 1, 1, 2, 23, 59, 59, 99}},
+      // An unset board clock.
+      {{1970, 1, 1, 4, 12, 34, 56, 78}, {1998, 1, 1, 4, 12, 34, 56, 78}},
+      {{1979, 12, 31, 1, 23, 59, 59, 99}, {2007, 12, 31, 1, 23, 59, 59, 99}},
       {{1980, 1, 1, 2, 0, 0, 0, 0}, {1980, 1, 1, 2, 0, 0, 0, 0}},
       {{2107, 12, 31, 6, 23, 59, 59, 99}, {2107, 12, 31, 6, 23, 59, 59, 99}},
-      {{2108, 1, 1, 0, 8, 0, 0, 0}, {2107, 12, 31, 6, 8, 0, 0, 0}},
-      {{2300, 6, 15, 5, 1, 2, 3, 4}, {2107, 12, 31, 6, 1, 2, 3, 4}},
+      {{2108, 1, 1, 0, 8, 0, 0, 0}, {2079, 12, 31, 0, 8, 0, 0, 0}},  // 2100 has no 29 February
+      {{2300, 6, 15, 5, 1, 2, 3, 4}, {2104, 6, 13, 5, 1, 2, 3, 4}},
+      {{1900, 2, 28, 3, 0, 0, 0, 0}, {1984, 2, 29, 3, 0, 0, 0, 0}},  // the day before 1 March
+      {{1900, 3, 1, 4, 0, 0, 0, 0}, {1984, 3, 1, 4, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     TestDevices dev;

@@ -84,6 +84,28 @@ TEST(ElapsedSeconds, CountsAcrossMonthsYearsAndLeapDays) {
   EXPECT_EQ(elapsed, (31 + 29) * kDay + 6);
 }
 
+// A host clock outside the years a DOS date holds (an unset board clock reads 1970) still
+// counts a run across midnight right.
+TEST(ElapsedSeconds, CountsAcrossMidnightOnAHostClockOutsideTheDosYears) {
+  const ClockReading starts[] = {
+      {1970, 1, 1, 4, 23, 59, 50, 0},
+      {1900, 2, 28, 3, 23, 59, 50, 0},  // the next day is 1 March
+      {2299, 12, 31, 0, 23, 59, 50, 0},
+  };
+  for (const ClockReading& start : starts) {
+    TestDevices dev;
+    dev.clock = start;
+    std::int32_t elapsed = 0;
+    RunBody(dev, [&] {
+      std::uint32_t stamp = 0;
+      StampNow(stamp);
+      dev.Advance(seconds(20));
+      elapsed = ElapsedSeconds(stamp);
+    });
+    EXPECT_EQ(elapsed, 20) << start.year;
+  }
+}
+
 TEST(ElapsedSeconds, ADistanceBeyond32BitsIsRunTimeError207) {
   const ClockReading y1980{1980, 1, 1, 2, 0, 0, 0, 0};
   const ClockReading y2050{2050, 1, 1, 6, 0, 0, 0, 0};  // 25,568 days later
