@@ -167,7 +167,10 @@ TEST(Speaker, EachToneLastsAsLongAsItSoundedHoweverLateTheDeviceOpens) {
     }
     close(fd);
   });
-  EXPECT_EQ(Settled(*speaker), Speaker::Output::kAudio);
+  if (Settled(*speaker) != Speaker::Output::kAudio) {
+    ADD_FAILURE() << "the file device did not open";
+    close(open(pipe.c_str(), O_RDWR));  // lets the reader go
+  }
   std::this_thread::sleep_for(milliseconds(500));
   const auto going = Clock::now();
   speaker.reset();
