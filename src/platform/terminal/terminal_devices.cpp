@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "platform/created_files.h"
@@ -21,6 +22,7 @@
 #include "platform/terminal/speaker.h"
 #include "platform/terminal/terminal_facts.h"
 #include "platform/terminal/terminal_plan.h"
+#include "platform/terminal/terminal_query.h"
 #include "platform/terminal/terminal_renderer.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/tty_mode.h"
@@ -101,6 +103,8 @@ class TerminalDevices : public Devices {
   bool TooSmall() const { return width_ < kScreenCols || height_ < kScreenRows; }
   void HandleSignals();
   void ReadInput();
+  // Decodes bytes from the terminal into keys (and its late answers).
+  void Decode(std::string_view bytes);
   // True when a key is waiting: decoded, or in the terminal's input (which is then read). Asks
   // the terminal only when it was not found empty since the last wait.
   bool KeyWaiting();
@@ -159,8 +163,9 @@ class TerminalDevices : public Devices {
   std::unique_ptr<Speaker> speaker_;  // tones, or the bell
 };
 
-// A checklist: the descriptors, the facts, the plan, the signals, the terminal. Each step that
-// changes something is undone when a later one fails.
+// A checklist: the descriptors, the facts, the signals, raw mode, the terminal's answers, the
+// plan, the program's modes. Each step that changes something is undone when a later one
+// fails.
 bool TerminalDevices::Open(std::string& error) {
   if (!isatty(input_fd_)) {
     error = "quorrand: the standard input is not a terminal";
@@ -172,11 +177,24 @@ bool TerminalDevices::Open(std::string& error) {
   }
   TerminalFacts facts;
   if (!GatherTerminalFacts(output_fd_, facts, error)) return false;
-  const TerminalPlan plan = MakeTerminalPlan(facts);
-  if (!plan.refusal.empty()) {
-    error = plan.refusal;
+  // Whether the program can run here at all terminfo tells: a terminal it cannot use is not
+  // asked anything.
+  if (std::string refusal = MakeTerminalPlan(facts).refusal; !refusal.empty()) {
+    error = std::move(refusal);
     return false;
   }
+  if (!InstallTerminalSignals(error)) return false;
+  // Raw mode, and nothing else yet: the answers must not be echoed, and what the terminal says
+  // of its modes is then the user's own. From here on the destructor gives the terminal back
+  // and removes the handlers.
+  if (!TakeTty(input_fd_, output_fd_, "", "", error)) {
+    RemoveTerminalSignals();
+    return false;
+  }
+  open_ = true;
+  std::string typed;  // keys typed while the terminal was asked
+  facts.replies = AskTerminal(input_fd_, output_fd_, facts, kQueryBound, typed);
+  const TerminalPlan plan = MakeTerminalPlan(facts);
   profile_ = plan.profile;
   facts_ = facts;
   restore_ = plan.restore;
@@ -187,14 +205,8 @@ bool TerminalDevices::Open(std::string& error) {
   info_columns_ = plan.columns;
   info_lines_ = plan.lines;
   TerminalSize(output_fd_, info_columns_, info_lines_, width_, height_);
-
-  if (!InstallTerminalSignals(error)) return false;
-  if (!TakeTty(input_fd_, output_fd_, plan.setup, restore_, error)) {
-    RemoveTerminalSignals();
-    return false;
-  }
-  // From here on the destructor gives the terminal back and removes the handlers.
-  open_ = true;
+  if (!EnterTtyModes(plan.setup, restore_, error)) return false;
+  Decode(typed);
   // A terminal too small for the grid is asked once to grow; if it does, its size comes back
   // at the end.
   if (const std::string request = ResizeRequest(facts_, width_, height_); !request.empty()) {
@@ -357,8 +369,12 @@ void TerminalDevices::ReadInput() {
   const ssize_t count = read(input_fd_, bytes, sizeof bytes);
   if (count == 0 || (count < 0 && TerminalGone(errno))) EndAsHangup();
   if (count < 0) return;
+  Decode(std::string_view(bytes, static_cast<std::size_t>(count)));
+}
+
+void TerminalDevices::Decode(std::string_view bytes) {
   decoded_.clear();
-  for (ssize_t i = 0; i < count; ++i) decoder_.Add(static_cast<std::uint8_t>(bytes[i]), decoded_);
+  for (char byte : bytes) decoder_.Add(static_cast<std::uint8_t>(byte), decoded_);
   TakeKeys(decoded_);
   TakeReports();
   if (decoder_.Pending()) last_byte_ = Clock::now();

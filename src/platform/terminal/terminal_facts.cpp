@@ -87,6 +87,11 @@ std::vector<char32_t> UpperHalfOfCodeset(std::string_view codeset) {
   return upper_half;
 }
 
+ModeReport TerminalReplies::Mode(int mode) const {
+  const auto it = modes.find(mode);
+  return it != modes.end() ? it->second : ModeReport::kUnanswered;
+}
+
 std::string TerminalFacts::String(const std::string& name) const {
   const auto it = strings.find(name);
   return it != strings.end() ? it->second : std::string();

@@ -151,6 +151,18 @@ bool ReplaceTtyRestore(const std::string& restore, const std::string& farewell,
   return true;
 }
 
+bool EnterTtyModes(const std::string& setup, const std::string& restore, std::string& error) {
+  if (!Fits(setup, "set-up", error) || !ReplaceTtyRestore(restore, "", error)) return false;
+  // A continue's handler sends the setup: it must never see one half written.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  Store(g_tty.setup, setup);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (g_phase == 1) WriteFully(g_tty.output_fd, g_tty.setup.bytes, g_tty.setup.length);
+  return true;
+}
+
 void RetakeTty() {
   const int saved_errno = errno;
   if (g_phase == 1 || g_phase == 2) {

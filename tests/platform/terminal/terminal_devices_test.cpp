@@ -319,6 +319,32 @@ TEST(TerminalDevices, KeysEscTimeoutAndBreaks) {
   devices->Finish();
 }
 
+// The terminal is asked what it is before the first frame; nobody answers here, so the wait
+// runs its bound. A key typed during it is kept, and the answers arriving after it are no keys.
+TEST(TerminalDevices, KeysTypedWhileTheTerminalIsAskedAreKeptAndLateAnswersAreNoKeys) {
+  XtermEnvironment environment;
+  Pty pty;
+  std::thread typist([&] {
+    pty.WaitFor("\x1b[c");
+    pty.Type("q");
+  });
+  std::string error;
+  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  typist.join();
+  ASSERT_NE(devices, nullptr) << error;
+  const VideoState video;  // kept: a grid presented while keys wait is drawn later
+  devices->Present(video);
+  pty.Type("\x1b[?1036;2$y\x1bP>|XTerm(379)\x1b\\\x1b]12;rgb:0000/0000/0000\x07"
+           "\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cw");
+  KeyStroke key;
+  ASSERT_TRUE(devices->WaitKey(key));
+  EXPECT_EQ(key.ch, 'q');
+  ASSERT_TRUE(devices->WaitKey(key));
+  EXPECT_EQ(key.ch, 'w');
+  EXPECT_FALSE(devices->PollKey(key));
+  devices->Finish();
+}
+
 // While keys wait, a grid presented is not drawn: the next one replaces it. What was presented
 // last is drawn once nothing waits, or before a pause.
 TEST(TerminalDevices, WhileKeysWaitOnlyTheGridBeforeAWaitIsDrawn) {
