@@ -8,31 +8,30 @@
 // be walked at all.
 //
 //   quorrand_pty_bench QUORRAND [--peer NAME WALK_SCRIPT]... [--paste-bytes N] [--no-strace]
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pty/pty_terminal.h"
+
 namespace {
 
+using quorrand::testing::ChildEnd;
+using quorrand::testing::LaunchOptions;
+using quorrand::testing::PtyTerminal;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -52,161 +51,67 @@ double CpuSeconds(pid_t pid) {
   return 0;
 }
 
+// The terminal type the programs run in, whose terminfo entry names the keys sent to them.
+constexpr const char* kTerm = "xterm-256color";
+
 // Variables set in the children's environment on top of TERM and LANG (NAME=VALUE each).
 std::vector<std::string> g_child_environment;
 
-// A child in a pseudo-terminal whose output is counted and fed into libvterm.
-class Session {
- public:
-  // Runs `argv` (or, with an empty argv, `child` in the forked process) in an 80x25 terminal.
-  Session(const std::vector<std::string>& argv, const std::function<void()>& child = {}) {
-    vt_ = vterm_new(kRows, kCols);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kCols;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) {
-      std::perror("forkpty");
-      std::exit(2);
-    }
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      unsetenv("COLORTERM");
-      unsetenv("XTERM_VERSION");
-      for (const std::string& variable : g_child_environment) {
-        const std::size_t equals = variable.find('=');
-        setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
-      }
-      if (!argv.empty()) {
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-      }
-      child();
-      _exit(0);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    start_ = Clock::now();
+// A program in an 80x25 pseudo-terminal, in the environment of the bench with TERM and LANG
+// set, its output counted and fed into libvterm. `argv` is the program and its arguments; with
+// a `child` the forked process runs that instead.
+std::unique_ptr<PtyTerminal> Launch(const std::vector<std::string>& argv,
+                                    std::function<int()> child = {}) {
+  LaunchOptions options;
+  if (!argv.empty()) {
+    options.program = argv.front();
+    options.args.assign(argv.begin() + 1, argv.end());
   }
-
-  ~Session() {
-    if (!ended_) {
-      kill(pid_, SIGKILL);
-      Wait(milliseconds(2000));
-    }
-    close(master_);
-    vterm_free(vt_);
+  options.child_main = std::move(child);
+  options.cols = kCols;
+  options.rows = kRows;
+  options.inherit_environment = true;
+  options.Set("TERM", kTerm).Set("LANG", "C.UTF-8");
+  options.Unset("LC_ALL").Unset("COLORTERM").Unset("XTERM_VERSION");
+  for (const std::string& variable : g_child_environment) {
+    const std::size_t equals = variable.find('=');
+    options.Set(variable.substr(0, equals), variable.substr(equals + 1));
   }
+  auto session = std::make_unique<PtyTerminal>(options);
+  if (!session->Started()) std::exit(2);
+  return session;
+}
 
-  pid_t Pid() const { return pid_; }
-  std::size_t Bytes() const { return output_.size(); }
-  const std::string& Output() const { return output_; }
-  Clock::time_point Start() const { return start_; }
+// Waits until the screen shows every one of `texts`; false after the step time-out.
+bool WaitFor(PtyTerminal& session, const std::vector<std::string>& texts) {
+  return session.WaitFor(
+      [&] {
+        const std::string text = session.ScreenText();
+        return std::all_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return text.find(t) != std::string::npos; });
+      },
+      kStepTimeout);
+}
 
-  // Takes what the child wrote, waiting at most `timeout` for the first of it.
-  void Pump(milliseconds timeout) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t count = read(master_, buffer, sizeof buffer);
-      if (count <= 0) return;
-      output_.append(buffer, static_cast<std::size_t>(count));
-      vterm_input_write(vt_, buffer, static_cast<std::size_t>(count));
-      last_output_ = Clock::now();
-    }
+// Waits until the program has written nothing for `quiet`.
+void WaitQuiet(PtyTerminal& session, milliseconds quiet) {
+  session.Settle(quiet, kStepTimeout);
+}
+
+// The bytes the terminal sends for key `capability` (kcud1, kcuu1, ...), as its terminfo entry
+// names them: a program that has switched the keypad to application mode takes only those.
+std::string Key(const char* capability) {
+  static const bool loaded = [] {
+    int error = 0;
+    return setupterm(const_cast<char*>(kTerm), STDERR_FILENO, &error) == 0;  // OK
+  }();
+  const char* bytes = loaded ? tigetstr(const_cast<char*>(capability)) : nullptr;
+  if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) {
+    std::fprintf(stderr, "the terminfo entry of %s has no %s\n", kTerm, capability);
+    std::exit(2);
   }
-
-  // Writes `bytes` to the child, taking its output meanwhile so that neither side blocks.
-  void Send(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t count = write(master_, bytes.data() + done, bytes.size() - done);
-      if (count > 0) {
-        done += static_cast<std::size_t>(count);
-        continue;
-      }
-      if (count < 0 && errno != EAGAIN && errno != EINTR) return;
-      pollfd fds[1] = {{master_, POLLIN | POLLOUT, 0}};
-      poll(fds, 1, 100);
-      if (fds[0].revents & POLLIN) Pump(milliseconds(0));
-    }
-  }
-
-  // The screen's text, row after row.
-  std::string Text() const {
-    std::string text;
-    for (int row = 0; row < kRows; ++row) {
-      for (int col = 0; col < kCols; ++col) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
-        const std::uint32_t ch = cell.chars[0];
-        text += (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : ' ';
-      }
-      text += '\n';
-    }
-    return text;
-  }
-
-  // Waits until the screen shows every one of `texts`; false after the step time-out.
-  bool WaitFor(const std::vector<std::string>& texts) {
-    const auto deadline = Clock::now() + kStepTimeout;
-    for (;;) {
-      const std::string text = Text();
-      if (std::all_of(texts.begin(), texts.end(),
-                      [&](const std::string& t) { return text.find(t) != std::string::npos; })) {
-        return true;
-      }
-      if (Clock::now() > deadline) return false;
-      Pump(milliseconds(20));
-    }
-  }
-
-  // Waits until the child has written nothing for `quiet`.
-  void WaitQuiet(milliseconds quiet) {
-    last_output_ = Clock::now();
-    while (Clock::now() - last_output_ < quiet) Pump(milliseconds(10));
-  }
-
-  // Waits for the child's end (taking its output); false if it is still running after `limit`.
-  bool Wait(milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!ended_) {
-      int status = 0;
-      const pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
-      if (done == pid_) {
-        ended_ = true;
-        end_ = Clock::now();
-        Pump(milliseconds(0));
-        break;
-      }
-      if (Clock::now() > deadline) return false;
-      Pump(milliseconds(10));
-    }
-    return true;
-  }
-
-  // Peak resident memory of the child (for a script: of its largest process), in KB.
-  long PeakRssKb() const { return usage_.ru_maxrss; }
-  Clock::time_point End() const { return end_; }
-
- private:
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::string output_;
-  Clock::time_point start_, end_, last_output_;
-  bool ended_ = false;
-  rusage usage_{};
-};
+  return bytes;
+}
 
 // What one program's walk measured.
 struct Figures {
@@ -223,26 +128,28 @@ struct Figures {
 
 // The raw pseudo-terminal: how long `bytes` take to reach a child that only reads them.
 double RawPtySeconds(std::size_t bytes) {
-  Session session({}, [bytes] {
+  auto session = Launch({}, [bytes] {
     termios mode{};
     tcgetattr(STDIN_FILENO, &mode);
     cfmakeraw(&mode);
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-    if (write(STDOUT_FILENO, "R", 1) != 1) _exit(1);
+    if (write(STDOUT_FILENO, "R", 1) != 1) return 1;
     std::vector<char> buffer(65536);
     std::size_t got = 0;
     while (got < bytes) {
       const ssize_t count = read(STDIN_FILENO, buffer.data(), buffer.size());
-      if (count <= 0) _exit(1);
+      if (count <= 0) return 1;
       got += static_cast<std::size_t>(count);
     }
-    _exit(0);
+    return write(STDOUT_FILENO, "D", 1) == 1 ? 0 : 1;
   });
-  session.WaitFor({"R"});
+  WaitFor(*session, {"R"});
   const auto start = Clock::now();
-  session.Send(std::string(bytes, 'a'));
-  session.Wait(kStepTimeout);
-  return Seconds(session.End() - start);
+  session->Send(std::string(bytes, 'a'));
+  session->WaitForOutput("D", 1, kStepTimeout);
+  const double seconds = Seconds(Clock::now() - start);
+  session->WaitExit(kStepTimeout);
+  return seconds;
 }
 
 // What a user pastes: words, then the field erased and a name typed, which must be drawn.
@@ -254,106 +161,113 @@ std::string PasteText(std::size_t bytes) {
   return "\x1b[200~" + text + "\x1b[201~";
 }
 
-bool Fail(const Session& session, const char* step) {
-  std::fprintf(stderr, "the walk stopped at: %s\n%s", step, session.Text().c_str());
+bool Fail(const PtyTerminal& session, const char* step) {
+  std::fprintf(stderr, "the walk stopped at: %s\n%s", step, session.Describe().c_str());
   return false;
 }
 
 // Quorrand's two about pages, one key each, up to the menu; the size of the first frame goes
 // to `first_frame` when given. The step that did not come, or nullptr.
-const char* ReachMenu(Session& session, std::size_t* first_frame = nullptr) {
-  if (!session.WaitFor({"Version 2.00"})) return "first about page";
+const char* ReachMenu(PtyTerminal& session, std::size_t* first_frame = nullptr) {
+  if (!WaitFor(session, {"Version 2.00"})) return "first about page";
   if (first_frame != nullptr) {
     const std::size_t end_of_frame = session.Output().find("\x1b[?2026l");
-    *first_frame = end_of_frame == std::string::npos ? session.Bytes() : end_of_frame + 8;
+    *first_frame = end_of_frame == std::string::npos ? session.Output().size() : end_of_frame + 8;
   }
   session.Send("x");
-  if (!session.WaitFor({"Concept:"})) return "second about page";
+  if (!WaitFor(session, {"Concept:"})) return "second about page";
   session.Send("x");
-  if (!session.WaitFor({"Quit", "File: NONE"})) return "menu";
+  if (!WaitFor(session, {"Quit", "File: NONE"})) return "menu";
   return nullptr;
 }
 
 // Quorrand's typical session: the two about pages, a move in the menu and back, the file-name
 // form, a search, the found window, Quit.
 bool WalkQuorrand(const std::string& binary, Figures& figures) {
-  Session session({binary});
+  auto walk = Launch({binary});
+  PtyTerminal& session = *walk;
   if (const char* step = ReachMenu(session, &figures.first_frame)) return Fail(session, step);
-  session.WaitQuiet(milliseconds(150));
-  const std::size_t before_move = session.Bytes();
-  session.Send("\x1b[C");
-  session.WaitQuiet(milliseconds(150));
-  figures.menu_move = session.Bytes() - before_move;
-  session.Send("\x1b[D");
-  session.WaitQuiet(milliseconds(100));
+  WaitQuiet(session, milliseconds(150));
+  const std::size_t before_move = session.Output().size();
+  session.Send(Key("kcuf1"));
+  WaitQuiet(session, milliseconds(150));
+  figures.menu_move = session.Output().size() - before_move;
+  session.Send(Key("kcub1"));
+  WaitQuiet(session, milliseconds(100));
   session.Send("f");
-  if (!session.WaitFor({"Extension: ["})) return Fail(session, "file-name form");
+  if (!WaitFor(session, {"Extension: ["})) return Fail(session, "file-name form");
   session.Send("readme\r");
   session.Send("txt\r");
-  if (!session.WaitFor({"File: README.TXT"})) return Fail(session, "menu with the file");
+  if (!WaitFor(session, {"File: README.TXT"})) return Fail(session, "menu with the file");
   session.Send("s");
-  if (!session.WaitFor({"I FOUND IT!!!", "Press Any Key"})) return Fail(session, "found window");
-  session.WaitQuiet(milliseconds(100));
+  if (!WaitFor(session, {"I FOUND IT!!!", "Press Any Key"})) return Fail(session, "found window");
+  WaitQuiet(session, milliseconds(100));
   session.Send("x");
-  if (!session.WaitFor({"File: README.TXT"})) return Fail(session, "menu after the search");
-  session.WaitQuiet(milliseconds(100));
+  if (!WaitFor(session, {"File: README.TXT"})) return Fail(session, "menu after the search");
+  WaitQuiet(session, milliseconds(100));
   session.Send("q");
-  if (!session.Wait(kStepTimeout)) return Fail(session, "the end");
-  figures.run_bytes = session.Bytes();
-  figures.peak_rss_kb = session.PeakRssKb();
+  const ChildEnd end = session.WaitExit(kStepTimeout);
+  if (!end.ended) return Fail(session, "the end");
+  figures.run_bytes = session.Output().size();
+  figures.peak_rss_kb = end.peak_rss_kb;
   return true;
 }
 
 // A 1 MB paste into the file-name form, timed until the name typed at its end is drawn.
 bool PasteIntoQuorrand(const std::string& binary, std::size_t bytes, Figures& figures) {
-  Session session({binary});
+  auto paste_session = Launch({binary});
+  PtyTerminal& session = *paste_session;
   if (const char* step = ReachMenu(session)) return Fail(session, step);
   session.Send("f");
-  if (!session.WaitFor({"Extension: ["})) return Fail(session, "file-name form");
-  session.WaitQuiet(milliseconds(100));
+  if (!WaitFor(session, {"Extension: ["})) return Fail(session, "file-name form");
+  WaitQuiet(session, milliseconds(100));
   const std::string paste = PasteText(bytes);
   const double cpu = CpuSeconds(session.Pid());
   const auto start = Clock::now();
   session.Send(paste);
-  if (!session.WaitFor({"[readme  ]"})) return Fail(session, "the end of the paste");
+  if (!WaitFor(session, {"[readme  ]"})) return Fail(session, "the end of the paste");
   figures.paste_seconds = Seconds(Clock::now() - start);
   figures.paste_cpu = CpuSeconds(session.Pid()) - cpu;
-  kill(session.Pid(), SIGTERM);
-  session.Wait(kStepTimeout);
+  session.Kill(SIGTERM);
+  session.WaitExit(kStepTimeout);
   return true;
 }
 
 // A peer's walk: a shell script that runs the peer once per screen (bench/peer_walk.sh). Each
-// screen gets its key once the output has settled.
+// screen gets its key once the output has settled; the arrow keys are those the terminfo entry
+// names, since the peers switch the keypad to application mode.
 bool WalkPeer(const std::string& program, const std::string& script, Figures& figures) {
-  Session session({"sh", script, program});
+  auto walk = Launch({"sh", script, program});
+  PtyTerminal& session = *walk;
+  const std::string down = Key("kcud1"), up = Key("kcuu1");
   const milliseconds settle(250);
-  session.WaitQuiet(settle);
-  figures.first_frame = session.Bytes();
+  WaitQuiet(session, settle);
+  figures.first_frame = session.Output().size();
   session.Send("\r");  // about page 1
-  session.WaitQuiet(settle);
+  WaitQuiet(session, settle);
   session.Send("\r");  // about page 2
-  session.WaitQuiet(settle);
-  const std::size_t before_move = session.Bytes();
-  session.Send("\x1b[B");  // the menu: a move and back, then File
-  session.WaitQuiet(settle);
-  figures.menu_move = session.Bytes() - before_move;
-  session.Send("\x1b[A");
-  session.WaitQuiet(settle);
+  WaitQuiet(session, settle);
+  const std::size_t before_move = session.Output().size();
+  session.Send(down);  // the menu: a move and back, then File
+  WaitQuiet(session, settle);
+  figures.menu_move = session.Output().size() - before_move;
+  session.Send(up);
+  WaitQuiet(session, settle);
   session.Send("\r");
-  session.WaitQuiet(settle);
+  WaitQuiet(session, settle);
   session.Send("readme\r");  // the name, then the extension
-  session.WaitQuiet(settle);
+  WaitQuiet(session, settle);
   session.Send("txt\r");
-  session.WaitQuiet(settle);
-  session.Send("\x1b[B\r");  // the menu: Search; the gauge runs by itself
-  session.WaitQuiet(settle);
+  WaitQuiet(session, settle);
+  session.Send(down + "\r");  // the menu: Search; the gauge runs by itself
+  WaitQuiet(session, settle);
   session.Send("\r");  // the found message
-  session.WaitQuiet(settle);
-  session.Send("\x1b[B\x1b[B\x1b[B\r");  // the menu: Quit
-  if (!session.Wait(kStepTimeout)) return Fail(session, "the end of the peer's walk");
-  figures.run_bytes = session.Bytes();
-  figures.peak_rss_kb = session.PeakRssKb();
+  WaitQuiet(session, settle);
+  session.Send(down + down + down + "\r");  // the menu: Quit
+  const ChildEnd end = session.WaitExit(kStepTimeout);
+  if (!end.ended) return Fail(session, "the end of the peer's walk");
+  figures.run_bytes = session.Output().size();
+  figures.peak_rss_kb = end.peak_rss_kb;
   return true;
 }
 
@@ -371,9 +285,10 @@ void CountStartupCalls(std::vector<std::string> argv, const std::string& shown, 
   } remove_trace{path};
   argv.insert(argv.begin(), {"strace", "-f", "-qq", "-o", path});
   {
-    Session session(argv);
-    if (!session.WaitFor({shown})) return;
-    session.WaitQuiet(milliseconds(300));
+    auto traced = Launch(argv);
+    PtyTerminal& session = *traced;
+    if (!WaitFor(session, {shown})) return;
+    WaitQuiet(session, milliseconds(300));
     std::ifstream trace(path);
     std::map<std::string, long> calls;
     long total = 0;
@@ -398,8 +313,8 @@ void CountStartupCalls(std::vector<std::string> argv, const std::string& shown, 
       figures.syscall_top +=
           (i ? " " : "") + ranked[i].second + ":" + std::to_string(ranked[i].first);
     }
-    kill(session.Pid(), SIGTERM);
-    session.Wait(milliseconds(5000));
+    session.Kill(SIGTERM);
+    session.WaitExit(milliseconds(5000));
   }
 }
 

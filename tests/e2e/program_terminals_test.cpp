@@ -3,6 +3,7 @@
 // terminals send them, the Esc key's timing, and a terminal that is too small.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <array>

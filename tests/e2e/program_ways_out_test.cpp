@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +25,7 @@
 #include <vector>
 
 #include "e2e/program_steps.h"
-#include "support/escaped_bytes.h"
+#include "pty/escaped_bytes.h"
 #include "support/resource_limits.h"
 #include "support/vterm_terminal.h"
 

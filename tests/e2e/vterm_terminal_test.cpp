@@ -7,6 +7,11 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <vterm.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace quorrand::testing {
 namespace {
@@ -142,6 +147,85 @@ TEST(VtermTerminal, WaitsEndWhenTheChildHasEndedOrCannotStart) {
   LaunchOptions missing;
   missing.program = "/nonexistent/program";
   EXPECT_NONFATAL_FAILURE({ VtermTerminal none(missing); }, "cannot start");
+}
+
+TEST(VtermTerminal, InputIsTakenOnlyOnceTheChildHasReadIt) {
+  ScratchDirectory dir;
+  LaunchOptions options = Shell(
+      "stty raw -echo; echo ready; while [ ! -e go ]; do sleep 0.05; done; "
+      "head -c 3 >/dev/null; echo took; sleep 10");
+  options.directory = dir.Path();
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitForText("ready")) << term.Describe();
+  term.Send("abc");
+  term.Pump(milliseconds{300});
+  EXPECT_FALSE(term.InputTaken());
+  std::FILE* go = std::fopen((dir.Path() + "/go").c_str(), "w");
+  ASSERT_NE(go, nullptr);
+  std::fclose(go);
+  EXPECT_TRUE(term.WaitInputTaken()) << term.Describe();
+  EXPECT_TRUE(term.WaitForText("took")) << term.Describe();
+}
+
+// The output cut into text and whole sequences, at every point where a read may end.
+TEST(ControlSequenceSplitter, FindsWholeSequencesWhereverTheReadsEnd) {
+  const std::string output =
+      "ab\x1b[?2026h\x1b[1;5H\u2591\x1b]12;?\x07x\x1bP$q q\x1b\\\x1b(0q\x1b"
+      "7"
+      "\x1b]4;3;?\x1b\\\x1b[>0q\x1b[31\x18z";
+  const std::vector<std::string> sequences = {"\x1b[?2026h",
+                                              "\x1b[1;5H",
+                                              "\x1b]12;?\x07",
+                                              "\x1bP$q q\x1b\\",
+                                              "\x1b(0",
+                                              "\x1b"
+                                              "7",
+                                              "\x1b]4;3;?\x1b\\",
+                                              "\x1b[>0q",
+                                              "\x1b[31\x18"};
+  for (std::size_t cut = 0; cut <= output.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    ControlSequenceSplitter splitter;
+    std::string joined;
+    std::vector<std::string> found;
+    const auto piece = [&](std::string_view bytes, bool sequence) {
+      joined += bytes;
+      if (sequence) found.emplace_back(bytes);
+    };
+    splitter.Split(std::string_view(output).substr(0, cut), piece);
+    splitter.Split(std::string_view(output).substr(cut), piece);
+    EXPECT_EQ(joined + splitter.Pending(), output);
+    EXPECT_EQ(found, sequences);
+    EXPECT_EQ(splitter.Pending(), "");
+  }
+  // An unfinished sequence waits for the rest.
+  ControlSequenceSplitter splitter;
+  splitter.Split("text\x1b]12;", [](std::string_view, bool) {});
+  EXPECT_EQ(splitter.Pending(), "\x1b]12;");
+}
+
+// The terminal's answers come from the table where it has a row, and from the emulator where
+// not; a query the table keeps silent reaches neither the emulator nor the program.
+TEST(VtermTerminal, AnswersQueriesFromItsTable) {
+  const std::string answer = "\x1bP>|Term(1)\x1b\\";
+  LaunchOptions options = Shell(
+      "stty raw -echo; printf '\\033[>c\\033[>0q\\033[c\\033[31mred'; "
+      "head -c " +
+      std::to_string(answer.size() + 7) +
+      " | od -An -tx1 | tr -d ' \\n'; "
+      "sleep 10");
+  options.responder = AnswerTable().Answer("\x1b[>c", "").Answer("\x1b[>0q", answer).Responder();
+  VtermTerminal term(options);
+  // XTVERSION's answer from the table, then DA1's from the emulator.
+  std::string hex;
+  for (unsigned char c : answer + "\x1b[?1;2c") {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", c);
+    hex += digits;
+  }
+  ASSERT_TRUE(term.WaitForText(hex)) << term.Describe();
+  EXPECT_EQ(term.TextAt(1, 1, 3), "red");
+  EXPECT_EQ(term.Cell(1, 1).fg_index, 1);
 }
 
 }  // namespace

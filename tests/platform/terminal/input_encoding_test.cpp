@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/terminal/terminal_facts.h"
-#include "support/escaped_bytes.h"
+#include "pty/escaped_bytes.h"
 
 namespace quorrand {
 namespace {

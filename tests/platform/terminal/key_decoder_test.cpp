@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/pc_keys.h"
-#include "support/escaped_bytes.h"
+#include "pty/escaped_bytes.h"
 
 namespace quorrand {
 

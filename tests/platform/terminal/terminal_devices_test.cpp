@@ -23,7 +23,7 @@
 #include "platform/exits.h"
 #include "platform/program_runner.h"
 #include "platform/text_file.h"
-#include "support/pty_output.h"
+#include "pty/pty_output.h"
 
 namespace quorrand {
 namespace {

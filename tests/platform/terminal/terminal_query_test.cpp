@@ -18,7 +18,7 @@
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_modes.h"
-#include "support/escaped_bytes.h"
+#include "pty/escaped_bytes.h"
 
 namespace quorrand {
 namespace {

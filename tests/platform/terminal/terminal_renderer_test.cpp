@@ -1,18 +1,19 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "support/escaped_bytes.h"
+#include "pty/escaped_bytes.h"
+#include "pty/terminal_emulator.h"
 
 namespace quorrand {
 namespace {
 
 using testing::EscapedBytes;
+using testing::TerminalEmulator;
 
 const std::string kSyncOn = "\x1b[?2026h";
 const std::string kSyncOff = "\x1b[?2026l";
@@ -105,40 +106,18 @@ TEST(TerminalRenderer, RepeatsRunsAndTakesTheShortestMoves) {
   EXPECT_NE(out.find("xxxxxx  y"), std::string::npos) << out;
 }
 
-// A terminal emulator that knows rep, fed what the renderer sends.
-class Emulator {
- public:
-  Emulator() : vt_(vterm_new(kScreenRows, kScreenCols)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-  // Each row's characters and colours, cell after cell.
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (int row = 0; row < kScreenRows; ++row) {
-      std::string cells;
-      for (int col = 0; col < kScreenCols; ++col) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
-        cells += std::to_string(cell.chars[0]) + '/' + std::to_string(cell.fg.indexed.idx) + '/' +
-                 std::to_string(cell.bg.indexed.idx) + (cell.attrs.blink ? "b " : " ");
+// The first cell where two screens differ (glyph, colours or attributes), as "row R col C", or
+// empty when they show the same.
+std::string FirstDifference(const TerminalEmulator& one, const TerminalEmulator& other) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      if (!(one.Cell(row, col) == other.Cell(row, col))) {
+        return "row " + std::to_string(row) + " col " + std::to_string(col);
       }
-      rows.push_back(cells);
     }
-    return rows;
   }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-};
+  return "";
+}
 
 // Most terminals repeat only ASCII characters: there a run of lines goes out glyph by glyph,
 // while a run of letters is still repeated.
@@ -166,7 +145,7 @@ TEST(TerminalRenderer, RepeatedRunsShowAsTheCellsThemselves) {
   const ScreenAttr attrs[] = {0x07, 0x1F, 0x3B, 0x70, 0x8E};
   Frame frame = BlankFrame();
   TerminalScreen screen_rep, screen_plain;
-  Emulator rep, plain;
+  TerminalEmulator rep(kScreenCols, kScreenRows), plain(kScreenCols, kScreenRows);
   std::size_t total_rep = 0, total_plain = 0;
   for (int round = 0; round < 40; ++round) {
     // Runs of one cell at random places, of random lengths.
@@ -184,12 +163,8 @@ TEST(TerminalRenderer, RepeatedRunsShowAsTheCellsThemselves) {
     const std::string bytes_plain = RenderFrame(screen_plain, frame, without_rep);
     rep.Feed(bytes_rep);
     plain.Feed(bytes_plain);
-    const std::vector<std::string> rows_rep = rep.Rows(), rows_plain = plain.Rows();
-    for (int row = 0; row < kScreenRows; ++row) {
-      ASSERT_EQ(rows_rep[static_cast<std::size_t>(row)], rows_plain[static_cast<std::size_t>(row)])
-          << "round " << round << " row " << row + 1 << "\n"
-          << EscapedBytes(bytes_rep);
-    }
+    ASSERT_EQ(FirstDifference(rep, plain), "") << "round " << round << "\n"
+                                               << EscapedBytes(bytes_rep);
     total_rep += bytes_rep.size();
     total_plain += bytes_plain.size();
   }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "support/pty_output.h"
+#include "pty/pty_output.h"
 
 namespace quorrand {
 namespace {

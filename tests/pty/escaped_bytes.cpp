@@ -1,4 +1,4 @@
-#include "support/escaped_bytes.h"
+#include "pty/escaped_bytes.h"
 
 #include <cstdio>
 

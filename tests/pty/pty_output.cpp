@@ -1,4 +1,4 @@
-#include "support/pty_output.h"
+#include "pty/pty_output.h"
 
 #include <poll.h>
 #include <unistd.h>
