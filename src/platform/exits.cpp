@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <string>
 
 namespace quorrand {
 
@@ -54,6 +55,15 @@ FarAddress FarAddressOf(const void* code) {
   }
   return FarAddress{static_cast<std::uint16_t>((relative >> 16) & 0xFFFF),
                     static_cast<std::uint16_t>(relative & 0xFFFF)};
+}
+
+std::string HexWord(std::uint16_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) {
+    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  }
+  return text;
 }
 
 }  // namespace quorrand

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quorrand {
 
@@ -46,6 +47,10 @@ void ResetExitState();
 
 // The address of `code` relative to the program's load address, as two 16-bit halves.
 FarAddress FarAddressOf(const void* code);
+
+// A segment or an offset as the reports show it: exactly four upper-case hexadecimal digits,
+// leading zeros included.
+std::string HexWord(std::uint16_t value);
 
 namespace detail {
 

@@ -16,15 +16,6 @@ namespace {
 
 using detail::ProgramEnd;
 
-std::string Hex4(std::uint16_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text(4, '0');
-  for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
-  }
-  return text;
-}
-
 // Every module of the platform as a fresh program load on `devices` leaves it: the one list
 // of the platform's state.
 void ResetPlatformState(Devices& devices) {
@@ -42,7 +33,7 @@ void ResetPlatformState(Devices& devices) {
 // The platform's own terse report, for a run-time error that no exit hook took care of.
 void PrintRunTimeErrorReport() {
   ConsoleWriteText("Runtime error " + std::to_string(ExitStatus) + " at " +
-                   Hex4(FaultAddress.segment) + ":" + Hex4(FaultAddress.offset) + ".\r\n");
+                   HexWord(FaultAddress.segment) + ":" + HexWord(FaultAddress.offset) + ".\r\n");
 }
 
 // Runs the exit-hook chain. A hook that ends the program again (a run-time error or a break

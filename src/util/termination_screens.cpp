@@ -61,20 +61,6 @@ std::string ShownPath(std::string path) {
 
 }  // namespace
 
-namespace detail {
-
-std::string HexWord(std::uint16_t value) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned divisor = 4096; divisor > 0; divisor /= 16) {
-    text += kDigits[value / divisor];
-    value = static_cast<std::uint16_t>(value % divisor);
-  }
-  return text;
-}
-
-}  // namespace detail
-
 void InitUtilities() {
   ShowTermination = true;
   SavedExitHandler = ExitHook;
@@ -96,8 +82,8 @@ void TerminationHandler() {
   SetCursorShape(kCursorUnderline);
   if (ExitStatus == 0 || !ShowTermination) return;
 
-  const std::string offset_text = detail::HexWord(FaultAddress.offset);
-  const std::string segment_text = detail::HexWord(FaultAddress.segment);
+  const std::string offset_text = HexWord(FaultAddress.offset);
+  const std::string segment_text = HexWord(FaultAddress.segment);
   ConsoleWindow(1, 1, kScreenCols, kScreenRows);
   FileEndLine(ConsoleOut);
   // The report replaces the platform's own.

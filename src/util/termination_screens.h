@@ -43,11 +43,4 @@ void WriteConsoleAt(std::int16_t column, std::int16_t row, ScreenAttr attribute,
 // the start of each program run, before InitUtilities, by ResetModuleStates.
 void ResetUtilityState();
 
-namespace detail {
-
-// `value` as exactly four upper-case hexadecimal digits, leading zeros included.
-std::string HexWord(std::uint16_t value);
-
-}  // namespace detail
-
 }  // namespace quorrand

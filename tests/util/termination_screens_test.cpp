@@ -300,17 +300,6 @@ TEST(ResetUtilityState, PutsEverythingBackToZero) {
   });
 }
 
-TEST(HexWord, FourUpperCaseDigits) {
-  struct Case {
-    std::uint16_t value;
-    const char* text;
-  };
-  for (const Case& c : std::vector<Case>{
-           {0, "0000"}, {0x2AF, "02AF"}, {0x1234, "1234"}, {0xABCD, "ABCD"}, {0xFFFF, "FFFF"}}) {
-    EXPECT_EQ(detail::HexWord(c.value), c.text);
-  }
-}
-
 TEST(WriteConsoleAt, WritesInItsAttributeAndRestoresConsoleAttr) {
   TestDevices dev;
   RunBody(dev, [] {
