@@ -3,7 +3,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 
@@ -51,12 +50,7 @@ std::string LocaleCodeset() {
 
 // True for the names of ASCII itself ("ANSI_X3.4-1968" is the C locale's).
 bool IsAsciiCodeset(std::string_view codeset) {
-  std::string name;
-  for (char c : codeset) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-  }
+  const std::string name = NormalizedCodeset(codeset);
   return name.empty() || name == "ANSIX341968" || name == "ASCII" || name == "USASCII" ||
          name == "646" || name == "ISO646US";
 }

@@ -201,12 +201,18 @@ GlyphSet MakeGlyphSet(GlyphEncoding encoding, std::string_view acsc) {
   return set;
 }
 
-GlyphEncoding EncodingOfCodeset(std::string_view codeset) {
+std::string NormalizedCodeset(std::string_view codeset) {
   std::string name;
   for (char c : codeset) {
-    if (c != '-' && c != '_')
+    if (std::isalnum(static_cast<unsigned char>(c))) {
       name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
   }
+  return name;
+}
+
+GlyphEncoding EncodingOfCodeset(std::string_view codeset) {
+  const std::string name = NormalizedCodeset(codeset);
   if (name == "UTF8") return GlyphEncoding::kUtf8;
   if (name == "ISO88591" || name == "LATIN1") return GlyphEncoding::kLatin1;
   return GlyphEncoding::kAscii;

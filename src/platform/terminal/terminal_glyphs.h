@@ -23,6 +23,10 @@ struct GlyphSet {
 // terminal has none, in which case frames and shades fall back to ASCII.
 GlyphSet MakeGlyphSet(GlyphEncoding encoding, std::string_view acsc);
 
+// A codeset's name as names are compared: its letters and digits in upper case ("utf-8",
+// "UTF_8" and "utf8" all give "UTF8").
+std::string NormalizedCodeset(std::string_view codeset);
+
 // The encoding named by a locale's codeset (nl_langinfo(CODESET)): kAscii for any codeset but
 // UTF-8 and Latin-1 (ASCII itself, other 8-bit ones, an empty name).
 GlyphEncoding EncodingOfCodeset(std::string_view codeset);
