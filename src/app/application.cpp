@@ -3,6 +3,7 @@
 #include "app/file_name_form.h"
 #include "app/information_windows.h"
 #include "app/search_run.h"
+#include "app/seams.h"
 #include "platform/console.h"
 #include "platform/exits.h"
 #include "platform/text_file.h"
@@ -13,8 +14,6 @@
 #include "windows/window_text.h"
 
 namespace quorrand {
-
-void (*MainLoopObserver)() = nullptr;
 
 namespace {
 
@@ -116,7 +115,7 @@ void Dispatch() {
 void RunApplication() {
   StartUp();
   for (;;) {
-    if (MainLoopObserver != nullptr) MainLoopObserver();
+    if (Seams.main_loop_pass != nullptr) Seams.main_loop_pass();
     DrawStatusLine();
     RunMenuBar(MainMenu);
     Dispatch();

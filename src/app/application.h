@@ -6,10 +6,6 @@
 
 namespace quorrand {
 
-// Called at the start of every pass of the main loop when set (tests check the program's
-// invariants there); nullptr otherwise. Not reset between runs.
-extern void (*MainLoopObserver)();
-
 // The application's own start-up, main loop and shutdown; ends the program with Terminate(0).
 [[noreturn]] void RunApplication();
 

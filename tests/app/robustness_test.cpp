@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/seams.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_devices.h"
@@ -125,9 +126,9 @@ void CheckMainLoopInvariants() {
 
 // Installs the invariant check for the test's lifetime.
 struct ObservedRuns {
-  ObservedRuns() { MainLoopObserver = &CheckMainLoopInvariants; }
+  ObservedRuns() { Seams.main_loop_pass = &CheckMainLoopInvariants; }
   ~ObservedRuns() {
-    MainLoopObserver = nullptr;
+    Seams.main_loop_pass = nullptr;
     g_violation = nullptr;
   }
 };

@@ -1,0 +1,7 @@
+#include "app/seams.h"
+
+namespace quorrand {
+
+constinit AppSeams Seams;
+
+}  // namespace quorrand
