@@ -1,5 +1,5 @@
 // The page's side of the web devices, linked into the program's script: each import hands
-// over to the page object given to the module as `page` (web/quorrand.js). The two waits
+// over to the page object given to the module as `page` (web/page.js). The two waits
 // suspend the program and resume it when the page calls back.
 mergeInto(LibraryManager.library, {
   quorrand_page_present: function (cells, cursorRow, cursorCol, cursorShape) {
