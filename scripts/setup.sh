@@ -27,8 +27,9 @@ quorrand_need_packages() {
 
 # What building the program needs.
 QUORRAND_BUILD_PACKAGES=(g++ cmake make pkg-config libncurses-dev libasound2-dev)
-# What the tests need on top.
-QUORRAND_TEST_PACKAGES=(libgtest-dev libvterm-dev util-linux valgrind)
+# What the tests need on top (ncurses-term: the terminfo entries of the terminals the test
+# terminal plays, st-256color among them).
+QUORRAND_TEST_PACKAGES=(libgtest-dev libvterm-dev util-linux valgrind ncurses-term)
 # What making and checking the Debian package needs on top (dpkg-shlibdeps is in dpkg-dev).
 QUORRAND_DEB_PACKAGES=(dpkg-dev lintian mandoc)
 # What taking the screenshots needs on top: a virtual X server, xterm with a DejaVu font,
@@ -63,7 +64,7 @@ quorrand_packages_for() {
     build) echo "${QUORRAND_BUILD_PACKAGES[*]}" ;;
     test | sanitize) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_TEST_PACKAGES[*]}" ;;
     fuzz) echo "${QUORRAND_BUILD_PACKAGES[*]} clang $(quorrand_clang_rt_package)" ;;
-    bench) echo "${QUORRAND_BUILD_PACKAGES[*]} libbenchmark-dev libvterm-dev" ;;
+    bench) echo "${QUORRAND_BUILD_PACKAGES[*]} libbenchmark-dev libvterm-dev ncurses-term" ;;
     package) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_DEB_PACKAGES[*]}" ;;
     screenshots) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_SCREENSHOT_PACKAGES[*]}" ;;
     web) echo "${QUORRAND_WEB_PACKAGES[*]}" ;;
