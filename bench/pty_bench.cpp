@@ -3,7 +3,11 @@
 //   - how long a paste of 1 MB takes to be consumed (with the raw pseudo-terminal beside it),
 //   - the bytes of a typical session, of its first frame and of one move in a menu,
 //   - the peak resident memory of that session,
-//   - the system calls made up to the first complete screen (when strace is installed).
+//   - the system calls made up to the first complete screen (when strace is installed);
+// and for Quorrand in each kind of terminal the test terminal can answer as (the measured
+// answers of tests/pty/named_terminals.h, with that terminal's environment), how soon the
+// first frame comes (the start-up questions' wait), the bytes up to the end of the first about
+// page and those of the typical session.
 // Figures are for people to read: nothing here fails on speed, only on a session that cannot
 // be walked at all.
 //
@@ -25,12 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "pty/named_terminals.h"
 #include "pty/pty_terminal.h"
 
 namespace {
 
 using quorrand::testing::ChildEnd;
 using quorrand::testing::LaunchOptions;
+using quorrand::testing::NamedTerminal;
 using quorrand::testing::PtyTerminal;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -56,6 +62,8 @@ constexpr const char* kTerm = "xterm-256color";
 
 // Variables set in the children's environment on top of TERM and LANG (NAME=VALUE each).
 std::vector<std::string> g_child_environment;
+// Answers the children's questions as a named terminal would; empty: libvterm's own answers.
+quorrand::testing::TerminalResponder g_responder;
 
 // A program in an 80x25 pseudo-terminal, in the environment of the bench with TERM and LANG
 // set, its output counted and fed into libvterm. `argv` is the program and its arguments; with
@@ -72,7 +80,12 @@ std::unique_ptr<PtyTerminal> Launch(const std::vector<std::string>& argv,
   options.rows = kRows;
   options.inherit_environment = true;
   options.Set("TERM", kTerm).Set("LANG", "C.UTF-8");
-  options.Unset("LC_ALL").Unset("COLORTERM").Unset("XTERM_VERSION");
+  // Nothing of the terminal the bench itself runs in: each walk names its own.
+  for (const char* name : {"LC_ALL", "COLORTERM", "XTERM_VERSION", "VTE_VERSION", "TMUX", "STY",
+                           "KITTY_WINDOW_ID", "KONSOLE_VERSION", "SSH_CONNECTION", "SSH_TTY"}) {
+    options.Unset(name);
+  }
+  options.responder = g_responder;
   for (const std::string& variable : g_child_environment) {
     const std::size_t equals = variable.find('=');
     options.Set(variable.substr(0, equals), variable.substr(equals + 1));
@@ -120,6 +133,8 @@ struct Figures {
   double paste_cpu = -1;      // the program's CPU time meanwhile
   std::size_t run_bytes = 0;  // the whole typical session
   std::size_t first_frame = 0;
+  std::size_t page_one = 0;       // up to the end of the first about page, drawn whole
+  double first_frame_ms = -1;     // from the start to the first frame's first byte
   std::size_t menu_move = 0;
   long peak_rss_kb = 0;
   long startup_syscalls = -1;
@@ -166,13 +181,16 @@ bool Fail(const PtyTerminal& session, const char* step) {
   return false;
 }
 
-// Quorrand's two about pages, one key each, up to the menu; the size of the first frame goes
-// to `first_frame` when given. The step that did not come, or nullptr.
-const char* ReachMenu(PtyTerminal& session, std::size_t* first_frame = nullptr) {
+// Quorrand's two about pages, one key each, up to the menu; the sizes of the first frame and
+// of the first page go to `figures` when given. The step that did not come, or nullptr.
+const char* ReachMenu(PtyTerminal& session, Figures* figures = nullptr) {
   if (!WaitFor(session, {"Version 2.00"})) return "first about page";
-  if (first_frame != nullptr) {
+  if (figures != nullptr) {
     const std::size_t end_of_frame = session.Output().find("\x1b[?2026l");
-    *first_frame = end_of_frame == std::string::npos ? session.Output().size() : end_of_frame + 8;
+    figures->first_frame =
+        end_of_frame == std::string::npos ? session.Output().size() : end_of_frame + 8;
+    WaitQuiet(session, milliseconds(150));  // the page has grown to its full size
+    figures->page_one = session.Output().size();
   }
   session.Send("x");
   if (!WaitFor(session, {"Concept:"})) return "second about page";
@@ -184,9 +202,13 @@ const char* ReachMenu(PtyTerminal& session, std::size_t* first_frame = nullptr) 
 // Quorrand's typical session: the two about pages, a move in the menu and back, the file-name
 // form, a search, the found window, Quit.
 bool WalkQuorrand(const std::string& binary, Figures& figures) {
+  const auto start = Clock::now();
   auto walk = Launch({binary});
   PtyTerminal& session = *walk;
-  if (const char* step = ReachMenu(session, &figures.first_frame)) return Fail(session, step);
+  if (session.WaitForOutput("\x1b[?2026h", 0, kStepTimeout)) {
+    figures.first_frame_ms = Seconds(Clock::now() - start) * 1000;
+  }
+  if (const char* step = ReachMenu(session, &figures)) return Fail(session, step);
   WaitQuiet(session, milliseconds(150));
   const std::size_t before_move = session.Output().size();
   session.Send(Key("kcuf1"));
@@ -242,7 +264,7 @@ bool WalkPeer(const std::string& program, const std::string& script, Figures& fi
   const std::string down = Key("kcud1"), up = Key("kcuu1");
   const milliseconds settle(250);
   WaitQuiet(session, settle);
-  figures.first_frame = session.Output().size();
+  figures.first_frame = figures.page_one = session.Output().size();
   session.Send("\r");  // about page 1
   WaitQuiet(session, settle);
   session.Send("\r");  // about page 2
@@ -323,34 +345,73 @@ bool HaveProgram(const std::string& name) {
   return std::system(command.c_str()) == 0;
 }
 
-void PrintTable(const std::vector<Figures>& all, double raw_seconds, std::size_t paste_bytes) {
+// A table with a column for each of `all`: the header, and then rows made by the returned
+// function (a label, and what each column shows).
+using RowCell = std::function<std::string(const Figures&)>;
+std::function<void(const char*, const RowCell&)> StartTable(const std::vector<Figures>& all) {
   std::printf("\n%-28s", "");
   for (const Figures& f : all) std::printf("%14s", f.name.c_str());
   std::printf("\n");
-  const auto row = [&](const char* label, const std::function<std::string(const Figures&)>& cell) {
+  return [&all](const char* label, const RowCell& cell) {
     std::printf("%-28s", label);
     for (const Figures& f : all) std::printf("%14s", cell(f).c_str());
     std::printf("\n");
   };
-  const auto number = [](double value, const char* format) {
-    if (value < 0) return std::string("-");
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return std::string(text);
-  };
-  row("paste wall (s)", [&](const Figures& f) { return number(f.paste_seconds, "%.3f"); });
-  row("paste CPU (s)", [&](const Figures& f) { return number(f.paste_cpu, "%.3f"); });
+}
+
+// `value` in `format`, or "-" for a figure not measured (negative).
+std::string Number(double value, const char* format) {
+  if (value < 0) return std::string("-");
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return std::string(text);
+}
+
+void PrintTable(const std::vector<Figures>& all, double raw_seconds, std::size_t paste_bytes) {
+  const auto row = StartTable(all);
+  row("paste wall (s)", [&](const Figures& f) { return Number(f.paste_seconds, "%.3f"); });
+  row("paste CPU (s)", [&](const Figures& f) { return Number(f.paste_cpu, "%.3f"); });
   row("typical run (bytes)", [&](const Figures& f) { return std::to_string(f.run_bytes); });
   row("first frame (bytes)", [&](const Figures& f) { return std::to_string(f.first_frame); });
   row("menu move (bytes)", [&](const Figures& f) { return std::to_string(f.menu_move); });
   row("peak RSS (KB)", [&](const Figures& f) { return std::to_string(f.peak_rss_kb); });
   row("start-up syscalls",
-      [&](const Figures& f) { return number(static_cast<double>(f.startup_syscalls), "%.0f"); });
+      [&](const Figures& f) { return Number(static_cast<double>(f.startup_syscalls), "%.0f"); });
   std::printf("raw pty, %zu bytes: %.4f s\n", paste_bytes, raw_seconds);
   for (const Figures& f : all) {
     if (!f.syscall_top.empty())
       std::printf("%s start-up: %s\n", f.name.c_str(), f.syscall_top.c_str());
   }
+}
+
+// Quorrand in each kind of terminal the test terminal answers as, then the peers for the bytes.
+void PrintKinds(const std::vector<Figures>& kinds) {
+  std::printf("\nQuorrand by the terminal's answers (the peers beside it):");
+  const auto row = StartTable(kinds);
+  row("first frame after (ms)", [](const Figures& f) { return Number(f.first_frame_ms, "%.1f"); });
+  row("first page (bytes)", [](const Figures& f) { return std::to_string(f.page_one); });
+  row("typical run (bytes)", [](const Figures& f) { return std::to_string(f.run_bytes); });
+}
+
+// Quorrand's typical walk in `terminal`: its environment (or `environment` in its place, when
+// given) and its answers.
+bool WalkAnsweredBy(const std::string& binary, const std::string& name,
+                    const NamedTerminal& terminal, const std::vector<std::string>& environment,
+                    std::vector<Figures>& kinds) {
+  g_child_environment = environment;
+  if (environment.empty()) {
+    for (const auto& [variable, value] : terminal.environment) {
+      g_child_environment.push_back(variable + "=" + value);
+    }
+  }
+  g_responder = AnswersOf(terminal);
+  Figures figures;
+  figures.name = name;
+  const bool walked = WalkQuorrand(binary, figures);
+  kinds.push_back(figures);
+  g_child_environment.clear();
+  g_responder = nullptr;
+  return walked;
 }
 
 }  // namespace
@@ -418,5 +479,17 @@ int main(int argc, char** argv) {
     all.push_back(figures);
   }
   PrintTable(all, RawPtySeconds(paste_bytes), paste_bytes);
+
+  std::vector<Figures> kinds;
+  for (const NamedTerminal& terminal : quorrand::testing::NamedTerminals()) {
+    walked = WalkAnsweredBy(argv[1], terminal.name, terminal, {}, kinds) && walked;
+  }
+  // An xterm reached over ssh: TERM alone comes along, and xterm's answers.
+  walked = WalkAnsweredBy(argv[1], "xterm, ssh", quorrand::testing::NamedTerminalCalled("xterm"),
+                          {"TERM=xterm-256color", "SSH_CONNECTION=192.0.2.1 50000 192.0.2.2 22"},
+                          kinds) &&
+           walked;
+  kinds.insert(kinds.end(), all.begin() + static_cast<std::ptrdiff_t>(quorrands.size()), all.end());
+  PrintKinds(kinds);
   return walked ? 0 : 1;
 }
