@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 #include "platform/current_devices.h"
 #include "platform/exits.h"
@@ -11,6 +12,36 @@
 namespace quorrand {
 
 namespace {
+
+// The keys taken from the device before they were asked for, oldest first. Unlike a deque it
+// takes no memory until a key comes, so that the program's globals need none before it runs
+// (and a process short of memory gets as far as saying so).
+class KeyQueue {
+ public:
+  void Add(const KeyStroke& key) { keys_.push_back(key); }
+  // Takes the oldest key into `key`; false when there is none.
+  bool Take(KeyStroke& key) {
+    if (next_ == keys_.size()) return false;
+    key = keys_[next_++];
+    if (next_ == keys_.size()) {
+      Clear();
+    } else if (next_ >= kCompactAfter && 2 * next_ >= keys_.size()) {
+      // A long paste read while more of it comes: the keys read so far go.
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_));
+      next_ = 0;
+    }
+    return true;
+  }
+  void Clear() {
+    keys_.clear();
+    next_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kCompactAfter = 4096;
+  std::vector<KeyStroke> keys_;
+  std::size_t next_ = 0;  // the oldest key not yet taken
+};
 
 // The console's own state; screen coordinates from 1.
 struct ConsoleState {
@@ -23,7 +54,7 @@ struct ConsoleState {
   std::uint8_t held_scan = 0;
   bool direct_scan_held = false;  // the same for direct console input
   std::uint8_t direct_held_scan = 0;
-  std::deque<KeyStroke> type_ahead;  // keys taken from the device before they were asked for
+  KeyQueue type_ahead;      // keys taken from the device before they were asked for
 };
 
 // Never destroyed: console output from a global's destructor may come after this module's
@@ -85,7 +116,7 @@ bool TakeWaitingKeys() {
   bool control_c = false;
   KeyStroke key;
   while (CurrentDevices().PollKey(key)) {
-    g_console.type_ahead.push_back(key);
+    g_console.type_ahead.Add(key);
     control_c = control_c || key.ch == kKeyCtrlC;
   }
   return control_c;
@@ -99,7 +130,7 @@ void CheckBreak() {
   CheckOperatorBreak();
   if (!g_console.break_check) return;
   if (TakeWaitingKeys()) {
-    g_console.type_ahead.clear();
+    g_console.type_ahead.Clear();
     OperatorBreak();
   }
 }
@@ -208,10 +239,7 @@ std::uint8_t ConsoleWaitKey() {
     return g_console.held_scan;
   }
   KeyStroke key;
-  if (!g_console.type_ahead.empty()) {
-    key = g_console.type_ahead.front();
-    g_console.type_ahead.pop_front();
-  } else {
+  if (!g_console.type_ahead.Take(key)) {
     ConsolePresent();
     if (!CurrentDevices().WaitKey(key)) OperatorBreak();
   }
@@ -231,12 +259,7 @@ bool ConsoleReadNoWait(std::uint8_t& ch) {
     return true;
   }
   KeyStroke key;
-  if (!g_console.type_ahead.empty()) {
-    key = g_console.type_ahead.front();
-    g_console.type_ahead.pop_front();
-  } else if (!CurrentDevices().PollKey(key)) {
-    return false;
-  }
+  if (!g_console.type_ahead.Take(key) && !CurrentDevices().PollKey(key)) return false;
   if (key.ch == 0) {
     g_console.direct_scan_held = true;
     g_console.direct_held_scan = key.scan;

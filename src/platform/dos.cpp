@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/current_devices.h"
@@ -113,9 +114,16 @@ std::uint8_t* HeapAlloc(std::size_t size) {
   if (size > g_heap.capacity - g_heap.in_use) {
     RunErrorAt(203, QUORRAND_CALLER_ADDRESS());
   }
-  auto storage = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
-  std::uint8_t* block = storage.get();
-  g_heap.blocks.emplace(block, std::make_pair(std::move(storage), size));
+  std::unique_ptr<std::uint8_t[]> storage;
+  std::uint8_t* block = nullptr;
+  try {
+    storage = std::make_unique<std::uint8_t[]>(size == 0 ? 1 : size);
+    block = storage.get();
+    g_heap.blocks.emplace(block, std::make_pair(std::move(storage), size));
+  } catch (const std::bad_alloc&) {
+    // The process has less memory than the heap's capacity promised.
+    RunErrorAt(203, QUORRAND_CALLER_ADDRESS());
+  }
   g_heap.in_use += size;
   return block;
 }

@@ -1,6 +1,7 @@
 #include "platform/program_runner.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -36,6 +37,24 @@ void PrintRunTimeErrorReport() {
                    HexWord(FaultAddress.segment) + ":" + HexWord(FaultAddress.offset) + ".\r\n");
 }
 
+// The run-time error of an exhausted heap.
+constexpr int kErrorOutOfMemory = 203;
+
+// Runs `part` of the program until it returns or ends the program. Memory that runs out
+// outside the heap's blocks (for a text or a frame) ends it as the heap's exhaustion does,
+// with run-time error 203.
+template <typename Part>
+void RunPart(const Part& part) {
+  try {
+    try {
+      part();
+    } catch (const std::bad_alloc&) {
+      RunError(kErrorOutOfMemory, FarAddress{});
+    }
+  } catch (const ProgramEnd&) {
+  }
+}
+
 // Runs the exit-hook chain. A hook that ends the program again (a run-time error or a break
 // inside it) leaves its status in force, and the chain goes on with whatever hook is set.
 void RunExitHooks() {
@@ -43,10 +62,7 @@ void RunExitHooks() {
     ExitProc hook = ExitHook;
     ExitHook = nullptr;
     IOStatus();  // the file status starts at 0 for every hook
-    try {
-      hook();
-    } catch (const ProgramEnd&) {
-    }
+    RunPart(hook);
   }
 }
 
@@ -68,17 +84,15 @@ int RunProgram(Devices& devices, const std::function<void()>& body) {
   RunScope scope(devices);
   ResetPlatformState(devices);
 
-  try {
+  RunPart([&] {
     body();
     ExitStatus = 0;  // falling off the end is a normal end
-  } catch (const ProgramEnd&) {
-  }
+  });
   RunExitHooks();
   if (!FaultAddress.IsNil()) {
-    try {
-      PrintRunTimeErrorReport();
-    } catch (const ProgramEnd&) {
-    }
+    const std::int16_t status = ExitStatus;
+    RunPart(PrintRunTimeErrorReport);
+    ExitStatus = status;  // the report's own failure does not change how the program ended
   }
   devices.Present(Video());
   devices.Finish();

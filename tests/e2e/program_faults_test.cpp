@@ -1,12 +1,14 @@
 // The real program in a pseudo-terminal under conditions that only a real process meets: a
 // directory it may not write, a file-size limit, a second program searching in the same
-// directory, a megabyte of typed keys, and a run under valgrind.
+// directory, a megabyte of typed keys, a run under valgrind, and too small an address space.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -223,6 +225,68 @@ TEST(Valgrind, ATypicalRunHasNoMemoryErrorsAndNoLeaks) {
   EXPECT_EQ(end.exit_code, 0) << ReadAll(log);
   EXPECT_NE(ReadAll(log).find("Memcheck"), std::string::npos);  // valgrind did check the run
   EXPECT_EQ(access((dir.Path() + "/quorrand.lbr").c_str(), F_OK), -1);
+}
+
+// The program under an address-space limit of `kib` KiB, which the shell sets just before the
+// program takes its place.
+LaunchOptions WithinAddressSpace(rlim_t kib) {
+  LaunchOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", QuorrandBinary()};
+  return options;
+}
+
+// How far the program gets in a small address space.
+enum class Reached {
+  kNotLoaded,     // the system's loader could not map it: it says so, or (short of memory
+                  // for its own tables) is killed by SIGSEGV before the program runs
+  kClearMessage,  // it said it has not enough memory to start, and left the terminal alone
+  kFirstPage,     // it showed its first page
+  kOther,         // anything else: a fault
+};
+
+Reached StartWithin(rlim_t kib, std::string& seen) {
+  VtermTerminal term(WithinAddressSpace(kib));
+  if (term.WaitForText("Version 2.00")) return Reached::kFirstPage;
+  const ChildEnd end = term.WaitExit();
+  seen = std::to_string(kib) + " KiB: exit " + std::to_string(end.exit_code) + ", signal " +
+         std::to_string(end.signal) + "\n" + term.Describe();
+  if ((end.exit_code == 127 && term.Output().find("error while loading shared libraries") !=
+                                   std::string::npos) ||
+      (end.signal == SIGSEGV && term.Output().empty())) {
+    return Reached::kNotLoaded;
+  }
+  if (end.exit_code == 1 && term.Output() == "quorrand: not enough memory to start\r\n") {
+    return Reached::kClearMessage;
+  }
+  return Reached::kOther;
+}
+
+// From an address space too small for the system to load the program, up to one in which it
+// shows its first page: in between, the program ends with a clear message and the terminal
+// as it was, never with an abort.
+TEST(ProgramFaults, TooSmallAnAddressSpaceEndsWithAClearMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs a vast address space";
+  std::string seen;
+  // The smallest limit, to 4 KiB, at which the loader maps the program.
+  rlim_t not_loaded = 1024, loaded = 256 * 1024;
+  ASSERT_EQ(StartWithin(not_loaded, seen), Reached::kNotLoaded) << seen;
+  ASSERT_EQ(StartWithin(loaded, seen), Reached::kFirstPage) << seen;
+  while (loaded - not_loaded > 4) {
+    const rlim_t middle = (not_loaded + loaded) / 2;
+    const Reached reached = StartWithin(middle, seen);
+    ASSERT_NE(reached, Reached::kOther) << seen;
+    (reached == Reached::kNotLoaded ? not_loaded : loaded) = middle;
+  }
+  int messages = 0;
+  for (rlim_t kib = loaded;; kib += 8) {
+    ASSERT_LT(kib, loaded + 16 * 1024) << "the program never showed its first page";
+    const Reached reached = StartWithin(kib, seen);
+    ASSERT_NE(reached, Reached::kOther) << seen;
+    if (reached == Reached::kFirstPage) break;
+    if (reached == Reached::kClearMessage) ++messages;
+  }
+  EXPECT_GT(messages, 0);  // the walk met the program short of memory
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ TEST(Termination, HooksRunLastInstalledFirstWithTheExitState) {
       {"status given to Terminate", [] { Terminate(3); }, 3, false},
       {"run-time error", [] { RunErrorAt(201, QUORRAND_CALLER_ADDRESS()); }, 201, true},
       {"operator break", [] { OperatorBreak(); }, 255, false},
+      // Memory for a text or a frame, outside the heap's blocks, ends as the heap's does.
+      {"memory the system refuses", [] { throw std::bad_alloc(); }, 203, true},
   };
   for (const Case& c : cases) {
     TestDevices dev;
