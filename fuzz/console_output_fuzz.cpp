@@ -32,10 +32,10 @@ void Check(bool condition) {
 class QuietDevices : public HeadlessDevices {
  public:
   void Present(const VideoState&) override {}
-  void Sleep(std::chrono::microseconds) override {}
-  bool WaitKey(KeyStroke& key) override {
+  WaitEnd Sleep(std::chrono::microseconds) override { return WaitEnd::kDone; }
+  WaitEnd WaitKey(KeyStroke& key) override {
     key = KeyStroke{27, 0};
-    return true;
+    return WaitEnd::kDone;
   }
   bool PollKey(KeyStroke&) override { return false; }
 };

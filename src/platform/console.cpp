@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/created_files.h"
 #include "platform/current_devices.h"
 #include "platform/exits.h"
 #include "platform/never_destroyed.h"
@@ -135,12 +136,26 @@ void CheckBreak() {
   }
 }
 
+// The user asked the devices to leave while the screen could not be shown: an ordinary end.
+// The user may leave in the middle of a search: its scratch file goes, as at an end from
+// outside.
+[[noreturn]] void LeaveAsAsked() {
+  DeleteCreatedFiles();
+  Terminate(0);
+}
+
+// Ends the program when a wait of the devices ended otherwise than by its key or its time.
+void EndIfAsked(WaitEnd end) {
+  if (end == WaitEnd::kBreak) OperatorBreak();
+  if (end == WaitEnd::kLeave) LeaveAsAsked();
+}
+
 // Shows the screen, then waits `length`; a break from outside ends the program before or
 // after the wait.
 void PauseFor(std::chrono::microseconds length) {
   CheckOperatorBreak();
   ConsolePresent();
-  CurrentDevices().Sleep(length);
+  EndIfAsked(CurrentDevices().Sleep(length));
   CheckOperatorBreak();
 }
 
@@ -241,7 +256,7 @@ std::uint8_t ConsoleWaitKey() {
   KeyStroke key;
   if (!g_console.type_ahead.Take(key)) {
     ConsolePresent();
-    if (!CurrentDevices().WaitKey(key)) OperatorBreak();
+    EndIfAsked(CurrentDevices().WaitKey(key));
   }
   if (key.ch == kKeyCtrlC && g_console.break_check) OperatorBreak();
   if (key.ch == 0) {

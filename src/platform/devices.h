@@ -28,6 +28,15 @@ struct DisplayKind {
   int rows = kScreenRows;  // rows of the text mode the program is started in
 };
 
+// How a wait of the devices ended.
+enum class WaitEnd {
+  kDone,   // WaitKey: a keystroke arrived; Sleep: the time has passed
+  kBreak,  // an operator break from outside arrived first
+  // The user asked to leave where the grid cannot be shown (Esc or Ctrl-C at a terminal's
+  // notice that it is too small): the program ends with the status it had, saying nothing more.
+  kLeave,
+};
+
 class Devices {
  public:
   virtual ~Devices() = default;
@@ -38,11 +47,12 @@ class Devices {
   // until then (the platform passes its one grid).
   virtual void Present(const VideoState& video) = 0;
 
-  // Blocks until a keystroke arrives and returns true with it, or returns false when an
-  // operator break (an interrupt signal from outside) arrived first. Uses no CPU while waiting.
-  virtual bool WaitKey(KeyStroke& key) = 0;
+  // Blocks until a keystroke arrives and returns kDone with it, or returns how else the wait
+  // ended (a break, the user leaving). Uses no CPU while waiting.
+  virtual WaitEnd WaitKey(KeyStroke& key) = 0;
 
-  // Returns true with the next keystroke if one is already waiting; never blocks.
+  // Returns true with the next keystroke if one is already waiting; never blocks. A request to
+  // leave seen meanwhile is reported by the next wait.
   virtual bool PollKey(KeyStroke& key) = 0;
 
   // True once for each operator break that arrived from outside (an interrupt signal).
@@ -51,8 +61,9 @@ class Devices {
   // The local date and time now.
   virtual ClockReading Now() = 0;
 
-  // Waits `length`; returns early only for an operator break.
-  virtual void Sleep(std::chrono::microseconds length) = 0;
+  // Waits `length` and returns kDone; returns early only for an operator break or the user
+  // leaving.
+  virtual WaitEnd Sleep(std::chrono::microseconds length) = 0;
 
   // Sounds the speaker at `hertz`, or silences it for 0.
   virtual void Tone(unsigned hertz) = 0;

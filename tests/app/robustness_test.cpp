@@ -47,24 +47,24 @@ class StreamDevices : public HeadlessDevices {
     for (char c : text) Add(kind, KeyStroke{static_cast<std::uint8_t>(c), 0});
   }
 
-  bool WaitKey(KeyStroke& key) override {
+  WaitEnd WaitKey(KeyStroke& key) override {
     if (!script.empty()) {
       const Step step = script.front();
       script.pop_front();
       if (step.kind == Kind::Break) {
         break_delivered = true;
         RequestBreak();  // as a break from outside: the console sees it at once
-        return false;
+        return WaitEnd::kBreak;
       }
       key = step.key;
-      return true;
+      return WaitEnd::kDone;
     }
     static constexpr std::uint8_t kSupply[] = {'q', kKeyEsc, 'q', '\r'};
     if (supplied >= kSupplyLimit) {
       throw ScriptExhausted("the program does not end on the keys that end it from any state");
     }
     key = KeyStroke{kSupply[supplied++ % 4], 0};
-    return true;
+    return WaitEnd::kDone;
   }
 
   bool PollKey(KeyStroke& key) override {

@@ -114,9 +114,9 @@ TEST(SearchRun, ThePleaStaysUpWhileTheDiskWorksForAboutTwoSeconds) {
       if (plea_shown && !shown) plea_gone = true;
       plea_shown = shown;
     }
-    void Sleep(std::chrono::microseconds length) override {
-      TestDevices::Sleep(length);
+    WaitEnd Sleep(std::chrono::microseconds length) override {
       if (plea_shown) waited += static_cast<long>(length.count());
+      return TestDevices::Sleep(length);
     }
   } dev;
   ScriptOneSearch(dev);
@@ -132,11 +132,12 @@ TEST(SearchRun, ABreakDuringTheDiskWorkEndsTheRunAtOnceWithoutTheWorkFile) {
   struct BreakInTheSearch : TestDevices {
     int waits = 0;             // disk waits of the search so far
     bool after_break = false;  // a wait came after the break
-    void Sleep(std::chrono::microseconds length) override {
-      TestDevices::Sleep(length);
-      if (ScreenText().find("Plug for Beerware") == std::string::npos) return;
+    WaitEnd Sleep(std::chrono::microseconds length) override {
+      const WaitEnd end = TestDevices::Sleep(length);
+      if (ScreenText().find("Plug for Beerware") == std::string::npos) return end;
       after_break = after_break || waits == 3;
       if (++waits == 3) RequestBreak();
+      return end;
     }
   } dev;
   ScriptOneSearch(dev);
@@ -170,12 +171,12 @@ struct UnreadableWorkFile : TestDevices {
     }
     return TestDevices::TakeBreak();
   }
-  void Sleep(std::chrono::microseconds length) override {
+  WaitEnd Sleep(std::chrono::microseconds length) override {
     if (length >= std::chrono::seconds(1)) {
       no_descriptors.reset();
       screens_at_long_waits.push_back(ScreenText());
     }
-    TestDevices::Sleep(length);
+    return TestDevices::Sleep(length);
   }
   static std::string ReadAllIfAny(const std::string& path) {
     struct stat info;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "platform/exits.h"
+#include "platform/text_file.h"
 #include "platform/video.h"
 #include "support/program_runs.h"
 #include "support/screen_text.h"
@@ -214,6 +218,39 @@ TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
                       ConsoleWaitKey();
                     }),
             255);
+}
+
+// Devices whose user asks to leave at the first pause, as at a terminal's size notice.
+struct LeavingAtAPause : TestDevices {
+  WaitEnd Sleep(std::chrono::microseconds length) override {
+    TestDevices::Sleep(length);
+    return WaitEnd::kLeave;
+  }
+};
+
+TEST(Console, LeavingAsTheDevicesAskEndsTheProgramWithoutItsScratchFile) {
+  const std::pair<const char*, bool> waits[] = {{"a key wait", false}, {"a pause", true}};
+  for (const auto& [name, pause] : waits) {
+    SCOPED_TRACE(name);
+    LeavingAtAPause dev;
+    dev.LeaveKey();
+    bool after = false;
+    EXPECT_EQ(RunBody(dev,
+                      [&] {
+                        TextFile file;
+                        FileBind(file, "scratch.tmp");
+                        FileCreate(file);
+                        if (pause) {
+                          Pause(100);
+                        } else {
+                          ConsoleWaitKey();
+                        }
+                        after = true;
+                      }),
+              0);
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(std::filesystem::is_empty(dev.Directory()));
+  }
 }
 
 TEST(Console, PausesAndTonesReachTheDevices) {

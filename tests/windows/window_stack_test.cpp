@@ -31,9 +31,9 @@ using Screen = std::array<Cell, kScreenCells>;
 class SnapshotDevices : public TestDevices {
  public:
   std::vector<Screen> frames;
-  void Sleep(std::chrono::microseconds length) override {
+  WaitEnd Sleep(std::chrono::microseconds length) override {
     frames.push_back(Video().cells);
-    TestDevices::Sleep(length);
+    return TestDevices::Sleep(length);
   }
 };
 

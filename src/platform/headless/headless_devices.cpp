@@ -65,6 +65,10 @@ void HeadlessDevices::BreakKey() {
   Add(Step{Step::Kind::Break, {}, false});
 }
 
+void HeadlessDevices::LeaveKey() {
+  Add(Step{Step::Kind::Leave, {}, false});
+}
+
 std::string HeadlessDevices::Row(int row) const {
   std::string text;
   if (row < 1 || row > kScreenRows) return text;
@@ -124,18 +128,23 @@ bool HeadlessDevices::ScriptRanOut(KeyStroke&) {
   return false;
 }
 
-bool HeadlessDevices::WaitKey(KeyStroke& key) {
+WaitEnd HeadlessDevices::WaitKey(KeyStroke& key) {
   KeyWait();
-  if (break_pending_) return false;
-  if (script_.empty()) return ScriptRanOut(key);
+  if (break_pending_) return WaitEnd::kBreak;
+  if (script_.empty()) return ScriptRanOut(key) ? WaitEnd::kDone : WaitEnd::kBreak;
   const Step step = script_.front();
   script_.pop_front();
-  if (step.kind == Step::Kind::Break) {
-    break_pending_ = true;  // seen by the console's next check as a break from outside
-    return false;
+  switch (step.kind) {
+    case Step::Kind::Break:
+      break_pending_ = true;  // seen by the console's next check as a break from outside
+      return WaitEnd::kBreak;
+    case Step::Kind::Leave:
+      return WaitEnd::kLeave;
+    case Step::Kind::Key:
+      break;
   }
   key = step.key;
-  return true;
+  return WaitEnd::kDone;
 }
 
 bool HeadlessDevices::PollKey(KeyStroke& key) {
@@ -153,11 +162,13 @@ bool HeadlessDevices::TakeBreak() {
   return pending;
 }
 
-void HeadlessDevices::Sleep(std::chrono::microseconds length) {
+WaitEnd HeadlessDevices::Sleep(std::chrono::microseconds length) {
   events.push_back(Event{Event::Kind::Pause, static_cast<long>(length.count())});
   microseconds_carry_ += static_cast<long>(length.count());
   Advance(std::chrono::milliseconds(microseconds_carry_ / 1000));
   microseconds_carry_ %= 1000;
+  // A break requested meanwhile is seen by the console's next check.
+  return WaitEnd::kDone;
 }
 
 void HeadlessDevices::Tone(unsigned hertz) {

@@ -31,6 +31,9 @@ class HeadlessDevices : public Devices {
   void TypeAhead(std::string_view characters);
   void ExtendedAhead(std::uint8_t scan);
   void BreakKey();  // an operator break from outside arrives at this point of the script
+  // The user asks to leave at this point of the script, as at a terminal's size notice: the
+  // key wait there ends with WaitEnd::kLeave.
+  void LeaveKey();
   std::size_t KeysLeft() const { return script_.size(); }
   // Steps (keys and breaks) put into the script so far, and taken out of it by the program.
   std::size_t StepsScripted() const { return steps_scripted_; }
@@ -71,11 +74,11 @@ class HeadlessDevices : public Devices {
 
   // Devices
   void Present(const VideoState& video) override;
-  bool WaitKey(KeyStroke& key) override;
+  WaitEnd WaitKey(KeyStroke& key) override;
   bool PollKey(KeyStroke& key) override;
   bool TakeBreak() override;
   ClockReading Now() override { return clock; }
-  void Sleep(std::chrono::microseconds length) override;
+  WaitEnd Sleep(std::chrono::microseconds length) override;
   void Tone(unsigned hertz) override;
   int WorkDirectory() override { return directory_fd_; }
   std::string ProgramPath() override { return program_path; }
@@ -93,7 +96,7 @@ class HeadlessDevices : public Devices {
 
  private:
   struct Step {
-    enum class Kind { Key, Break } kind;
+    enum class Kind { Key, Break, Leave } kind;
     KeyStroke key;
     bool ahead = false;  // typed ahead: PollKey may take it
   };

@@ -280,6 +280,10 @@ bool TakeRepaint() {
   return g_repaint.exchange(0) != 0;
 }
 
+bool TerminalGone(int error) {
+  return error == EIO || error == ENXIO || error == EPIPE;
+}
+
 void EndAsHangup() {
   GiveBackTty(false, true);
   DeleteCreatedFiles();

@@ -43,6 +43,9 @@ bool InterruptPending();
 // must be drawn again in full.
 bool TakeRepaint();
 
+// True for the errors a terminal that has gone away gives to a read or a write.
+bool TerminalGone(int error);
+
 // The terminal has gone away (end of input, or an error on it): gives it back without writing
 // to it, deletes the files the program created and ends the process as a hang-up would.
 [[noreturn]] void EndAsHangup();

@@ -40,11 +40,12 @@ class WebDevices : public Devices {
                           video.cursor_shape);
   }
 
-  bool WaitKey(KeyStroke& key) override {
+  // The page shows the grid whole at any size: nobody asks to leave from a notice there.
+  WaitEnd WaitKey(KeyStroke& key) override {
     const int packed = quorrand_page_wait_key();
-    if (packed < 0) return false;
+    if (packed < 0) return WaitEnd::kBreak;
     key = Unpack(packed);
-    return true;
+    return WaitEnd::kDone;
   }
 
   bool PollKey(KeyStroke& key) override {
@@ -63,9 +64,9 @@ class WebDevices : public Devices {
     return ClockReading{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
   }
 
-  void Sleep(std::chrono::microseconds length) override {
-    if (length.count() <= 0) return;
-    quorrand_page_sleep(static_cast<double>(length.count()) / 1000.0);
+  WaitEnd Sleep(std::chrono::microseconds length) override {
+    if (length.count() > 0) quorrand_page_sleep(static_cast<double>(length.count()) / 1000.0);
+    return quorrand_page_take_break() != 0 ? WaitEnd::kBreak : WaitEnd::kDone;
   }
 
   void Tone(unsigned hertz) override { quorrand_page_tone(hertz); }

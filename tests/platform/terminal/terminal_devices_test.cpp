@@ -287,34 +287,36 @@ TEST(TerminalDevices, KeysEscTimeoutAndBreaks) {
   KeyStroke key;
   EXPECT_FALSE(devices->PollKey(key));
   pty.Type("a\x03");
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'a');
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 3);  // Ctrl-C is a key; the console decides what it means
 
   // A lone Esc is decided by the time-out, without a further key. (The bounds here only tell
   // "ends by itself" from "waits for ever"; they leave a loaded machine seconds.)
   pty.Type("\x1b");
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(key.ch, 27);
   EXPECT_LT(waited, 10s);
 
-  // An interrupt from outside ends a key wait once and a sleep early.
+  // An interrupt from outside ends a key wait and a sleep early, and is reported once.
   raise(SIGINT);
-  EXPECT_FALSE(devices->WaitKey(key));
+  EXPECT_EQ(devices->WaitKey(key), WaitEnd::kBreak);
   EXPECT_FALSE(devices->TakeBreak());
   raise(SIGINT);
   const auto before_sleep = std::chrono::steady_clock::now();
-  devices->Sleep(120s);
+  EXPECT_EQ(devices->Sleep(120s), WaitEnd::kBreak);
   EXPECT_LT(std::chrono::steady_clock::now() - before_sleep, 60s);
+  EXPECT_FALSE(devices->TakeBreak());
+  raise(SIGINT);
   EXPECT_TRUE(devices->TakeBreak());
   EXPECT_FALSE(devices->TakeBreak());
 
   // Sleep lasts its time otherwise.
   const auto sleep_start = std::chrono::steady_clock::now();
-  devices->Sleep(30ms);
+  EXPECT_EQ(devices->Sleep(30ms), WaitEnd::kDone);
   EXPECT_GE(std::chrono::steady_clock::now() - sleep_start, 30ms);
   devices->Finish();
 }
@@ -337,9 +339,9 @@ TEST(TerminalDevices, KeysTypedWhileTheTerminalIsAskedAreKeptAndLateAnswersAreNo
   pty.Type("\x1b[?1036;2$y\x1bP>|XTerm(379)\x1b\\\x1b]12;rgb:0000/0000/0000\x07"
            "\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cw");
   KeyStroke key;
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'q');
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'w');
   EXPECT_FALSE(devices->PollKey(key));
   devices->Finish();
@@ -360,14 +362,14 @@ TEST(TerminalDevices, WhileKeysWaitOnlyTheGridBeforeAWaitIsDrawn) {
   const VideoState third = VideoWith("Third"), fourth = VideoWith("Fourth");
   KeyStroke key;
   devices->Present(first);
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'a');
   devices->Present(second);
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'b');
   devices->Present(third);
   devices->Sleep(1ms);  // a pause shows the grid put off
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'c');
   devices->Present(fourth);  // nothing waits: drawn at once
   const std::string out = pty.WaitFor("Fou", mark);
@@ -403,6 +405,51 @@ TEST(TerminalDevices, ResizeBelowTheGridShowsTheNoticeThenRepaints) {
   EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
   EXPECT_NE(repaint.find("Grid"), std::string::npos) << repaint;
   devices->Finish();
+}
+
+// At the size notice nobody sees the grid: keys typed there are dropped, and Esc or Ctrl-C ask
+// to leave, which the next wait reports; the devices never end the program themselves.
+TEST(TerminalDevices, AtTheSizeNoticeKeysAreDroppedAndEscOrCtrlCAskToLeave) {
+  enum class Wait { kKey, kSleep, kPollThenKey };
+  struct Case {
+    const char* name;
+    Wait wait;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a key wait, Esc after letters", Wait::kKey, "ab\x1b"},
+      {"a pause, Ctrl-C", Wait::kSleep, "x\x03"},
+      {"a look without waiting, then a key wait", Wait::kPollThenKey, "\x03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XtermEnvironment environment;
+    Pty pty(70, 20);
+    std::string error;
+    auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+    ASSERT_NE(devices, nullptr) << error;
+    devices->Present(VideoWith("Grid"));
+    ASSERT_NE(pty.WaitFor("70x20.").find("70x20."), std::string::npos);
+    pty.Type(c.typed);
+    pty.WaitTyped(static_cast<int>(c.typed.size()));
+    KeyStroke key;
+    switch (c.wait) {
+      case Wait::kKey:
+        EXPECT_EQ(devices->WaitKey(key), WaitEnd::kLeave);
+        break;
+      case Wait::kSleep:
+        EXPECT_EQ(devices->Sleep(120s), WaitEnd::kLeave);
+        break;
+      case Wait::kPollThenKey:
+        EXPECT_FALSE(devices->PollKey(key));
+        EXPECT_EQ(devices->WaitKey(key), WaitEnd::kLeave);
+        break;
+    }
+    // Asked once: the devices go on, and the typed keys never arrive.
+    EXPECT_FALSE(devices->PollKey(key)) << key.ch;
+    EXPECT_EQ(devices->Sleep(1ms), WaitEnd::kDone);
+    devices->Finish();
+  }
 }
 
 TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
@@ -626,7 +673,7 @@ TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
     pty.Type("x");
   });
   KeyStroke key;
-  ASSERT_TRUE(devices->WaitKey(key));
+  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   typist.join();
   EXPECT_EQ(key.ch, 'x');
   const std::size_t off_at = blinks.find(off);
