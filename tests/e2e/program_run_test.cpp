@@ -62,13 +62,13 @@ TEST(Program, TheUsualSessionEndsWithTheFarewellAndLeavesNothingBehind) {
   EXPECT_FALSE(term.CursorVisible());
 
   ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
-  term.Send("s");
-  // The disk work keeps the plea up for about two seconds; the bounds leave room for a loaded
-  // machine.
-  const auto plea = TimeShown(term, [&] { return PleaShown(term); });
+  // The disk work keeps the plea up for about two seconds. The bounds are on the program's own
+  // frames, which a test read late cannot make shorter or longer than they were: the upper one
+  // leaves seconds for a slow, loaded machine.
+  const auto plea = TimeShown(term, [&] { term.Send("s"); }, [&] { return PleaShown(term); });
   ASSERT_TRUE(plea) << term.Describe();
-  EXPECT_GE(*plea, milliseconds{1200});
-  EXPECT_LE(*plea, milliseconds{6000});
+  EXPECT_GE(plea->longest, milliseconds{1200});
+  EXPECT_LE(plea->shortest, milliseconds{6000});
   ASSERT_TRUE(WaitForFound(term));
   for (int col = 33; col < 46; ++col) {
     const TerminalCell cell = term.Cell(kFoundRow, col);
@@ -214,13 +214,12 @@ TEST(Program, AWorkFileThatCannotBeReadBackIsReportedForASecondAndRemoved) {
   VtermTerminal term(options);
   ASSERT_TRUE(ReachMenu(term));
   ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
-  term.Send("s");
-  // A second on the screen (a loaded machine may show less of it between the frames).
-  const auto report = TimeShown(term, [&] {
+  // A second on the screen, between the program's own frames.
+  const auto report = TimeShown(term, [&] { term.Send("s"); }, [&] {
     return ScreenHas(term, "FATAL ERROR") && ScreenHas(term, "QUORRAND.LBR Bad or Missing.");
   });
   ASSERT_TRUE(report) << term.Describe();
-  EXPECT_GE(*report, milliseconds{500});
+  EXPECT_GE(report->longest, milliseconds{500});
   ASSERT_TRUE(WaitForFound(term));
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 
@@ -239,6 +238,7 @@ TEST(Program, CtrlCIsAKeyInTheMenuButABreakSignalEndsTheProgram) {
   ASSERT_TRUE(ReachMenu(term));
   // The break check is off once the program has started: Ctrl-C is an ignored menu key.
   term.Send("\x03");
+  ASSERT_TRUE(term.WaitInputTaken()) << term.Describe();
   term.Settle(std::chrono::milliseconds{300});
   EXPECT_FALSE(term.WaitExit(std::chrono::milliseconds{0}).ended);
   EXPECT_TRUE(MenuShown(term, " File: NONE")) << term.Describe();

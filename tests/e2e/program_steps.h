@@ -107,16 +107,50 @@ inline bool PleaShown(const VtermTerminal& term) {
   return term.ScreenText().find("Plug for Beerware") != std::string::npos;
 }
 
-// Waits until `shown()` holds and then until it no longer does, and returns how long it held:
-// from the frame that made it hold to the frame that ended it, as the frames arrived. Nothing
-// when either frame did not come in time.
-inline std::optional<milliseconds> TimeShown(VtermTerminal& term,
+// How long something was on the screen, bracketed by what the test saw: the frames that showed
+// it and that ended it were written by the program within (shortest, longest) of each other,
+// however late the test read them.
+struct TimeOnScreen {
+  milliseconds shortest{0};  // from the first read that showed it to the last that still did
+  milliseconds longest{0};   // from the last read before it showed to the first after it ended
+};
+
+// Waits until `shown()` holds and then until it no longer does, and returns how long it held,
+// as TimeOnScreen brackets it. `start` is called first: what is timed must not show before it.
+// Nothing when either frame did not come in time.
+inline std::optional<TimeOnScreen> TimeShown(VtermTerminal& term,
+                                             const std::function<void()>& start,
                                              const std::function<bool()>& shown) {
   using Clock = std::chrono::steady_clock;
-  if (!term.WaitFor(shown)) return std::nullopt;
-  const auto from = Clock::now();
-  if (!term.WaitFor([&] { return !shown(); })) return std::nullopt;
-  return std::chrono::duration_cast<milliseconds>(Clock::now() - from);
+  // The times of the reads on each side of the two changes: each check follows a read.
+  Clock::time_point before_shown = Clock::now(), first_shown, last_shown;
+  start();
+  if (!term.WaitFor([&] {
+        const auto now = Clock::now();
+        if (!shown()) {
+          before_shown = now;
+          return false;
+        }
+        first_shown = last_shown = now;
+        return true;
+      })) {
+    return std::nullopt;
+  }
+  Clock::time_point after_shown;
+  if (!term.WaitFor([&] {
+        const auto now = Clock::now();
+        if (shown()) {
+          last_shown = now;
+          return false;
+        }
+        after_shown = now;
+        return true;
+      })) {
+    return std::nullopt;
+  }
+  using std::chrono::duration_cast;
+  return TimeOnScreen{duration_cast<milliseconds>(last_shown - first_shown),
+                      duration_cast<milliseconds>(after_shown - before_shown)};
 }
 
 // Expects the terminal's modes to be back as they were before the program started.

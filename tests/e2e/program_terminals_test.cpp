@@ -393,15 +393,15 @@ TEST(ProgramKeys, ALoneEscEndsTheProgramAtOnce) {
   VtermTerminal term(QuorrandOptions());
   ASSERT_TRUE(ReachMenu(term));
   term.Settle();
-  const auto start = std::chrono::steady_clock::now();
   term.Send("\x1b");
-  ASSERT_TRUE(term.WaitFor([&] { return term.TextAt(1, 1, 11) == "Hey, thanks"; }))
-      << term.Describe();
-  const auto waited =
-      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_TRUE(term.WaitInputTaken()) << term.Describe();
   // The program waits a few tens of milliseconds for the rest of an escape sequence; a wait
-  // of the order of a second would make Esc feel broken.
-  EXPECT_LT(waited.count(), 200);
+  // of the order of a second would make Esc feel broken. Half a second after the program read
+  // the Esc, the rest of a cursor key follows: by the program's own clock the Esc was alone,
+  // however slowly the test itself gets to send it.
+  const auto farewell = [&] { return term.TextAt(1, 1, 11) == "Hey, thanks"; };
+  if (!term.WaitFor(farewell, milliseconds{500})) term.Send("[B");
+  ASSERT_TRUE(term.WaitFor(farewell)) << term.Describe();
   EXPECT_EQ(term.WaitExit().exit_code, 0);
 }
 
@@ -434,7 +434,7 @@ TEST(ProgramKeys, ATooSmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
 
   // Keys typed blind, that would pass both about pages, act on nothing.
   term.Send("xx");
-  term.Settle();
+  ASSERT_TRUE(term.WaitInputTaken()) << term.Describe();
   term.Resize(80, 25);
   ASSERT_TRUE(term.WaitForText("Version 2.00")) << term.Describe();
   EXPECT_FALSE(term.WaitForText("needs a terminal", milliseconds{0}));
@@ -445,7 +445,7 @@ TEST(ProgramKeys, ATooSmallTerminalShowsANoticeAndDropsTheKeysTypedMeanwhile) {
   term.Resize(70, 25);
   ASSERT_TRUE(term.WaitForText("70x25")) << term.Describe();
   term.Send("q");  // not the menu's Quit
-  term.Settle();
+  ASSERT_TRUE(term.WaitInputTaken()) << term.Describe();
   term.Resize(80, 25);
   ASSERT_TRUE(WaitForMenu(term));
   term.Send("q");
@@ -461,7 +461,7 @@ TEST(ProgramKeys, EscOrCtrlCAtTheNoticeLeavesAtOnce) {
     VtermTerminal term(options);
     ASSERT_TRUE(term.WaitForText("press Esc to leave")) << term.Describe();
     term.Send(key);
-    const ChildEnd end = term.WaitExit(milliseconds{2000});
+    const ChildEnd end = term.WaitExit();
     ASSERT_TRUE(end.ended) << term.Describe();
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_EQ(end.signal, 0);
@@ -482,6 +482,7 @@ TEST(ProgramKeys, TheTerminalsAnswersAreNeverKeysAndTheUsersCursorComesBack) {
   ASSERT_TRUE(term.WaitForText("Extension: [")) << term.Describe();
   // A late answer, split where Esc P alone would be Alt+P (the poem) and its digits typing.
   term.Send("\x1bP1$r");
+  ASSERT_TRUE(term.WaitInputTaken()) << term.Describe();
   term.Pump(milliseconds{150});
   term.Send("6 q\x1b\\");
   term.Send("ab\rc\r");

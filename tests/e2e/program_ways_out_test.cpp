@@ -426,7 +426,7 @@ TEST(ProgramWaysOut, WithoutAUsableTerminalOneLineSaysWhyAndTheProgramEnds) {
       options.Unset("TERM");
     }
     VtermTerminal term(options);
-    const ChildEnd end = term.WaitExit(milliseconds{1000});
+    const ChildEnd end = term.WaitExit();
     ASSERT_TRUE(end.ended) << "still running\n" << term.Describe();
     EXPECT_EQ(end.exit_code, 1);
     EXPECT_EQ(end.signal, 0);

@@ -79,6 +79,16 @@ long long BytesRead(pid_t pid) {
   return -1;
 }
 
+// How long process `pid` has waited for a processor while it could run, in nanoseconds; -1
+// when that cannot be known (the process has ended, or the kernel keeps no such count).
+long long RunQueueWait(pid_t pid) {
+  if (pid <= 0) return -1;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long running = 0, waiting = -1;
+  if (!(stat >> running >> waiting)) return -1;
+  return waiting;
+}
+
 }  // namespace
 
 void PrintProblem(const std::string& problem) {
@@ -357,11 +367,24 @@ bool PtyTerminal::WaitForRow(int row, std::string_view text, milliseconds timeou
 }
 
 void PtyTerminal::Settle(milliseconds quiet, milliseconds timeout) {
-  auto deadline = Clock::now() + timeout;
+  const auto deadline = Clock::now() + timeout;
   auto quiet_until = Clock::now() + quiet;
-  while (Clock::now() < quiet_until && Clock::now() < deadline) {
+  long long kept_waiting = RunQueueWait(pid_);
+  while (Clock::now() < deadline) {
+    if (Clock::now() >= quiet_until) {
+      // The quiet counts only if the child was not kept from running meanwhile: on a loaded
+      // machine it may have had more to write and no processor to write it with.
+      const long long now_waiting = RunQueueWait(pid_);
+      if (kept_waiting < 0 || now_waiting < 0 ||
+          now_waiting - kept_waiting < std::chrono::nanoseconds(quiet).count() / 10) {
+        return;
+      }
+      kept_waiting = now_waiting;
+      quiet_until = Clock::now() + quiet;
+    }
     if (ReadAvailable(std::min(MillisecondsUntil(quiet_until), kPollSliceMs))) {
       quiet_until = Clock::now() + quiet;
+      kept_waiting = RunQueueWait(pid_);
     }
   }
 }

@@ -118,7 +118,8 @@ class PtyTerminal {
   // Waits until the raw output from byte `from` on holds `bytes`.
   bool WaitForOutput(std::string_view bytes, std::size_t from = 0,
                      milliseconds timeout = kWaitTimeout);
-  // Pumps until nothing new arrived for `quiet`.
+  // Pumps until nothing new arrived for `quiet` while the child could have run: a quiet period
+  // in which the child waited for a processor (a loaded machine) does not count.
   void Settle(milliseconds quiet = milliseconds{150}, milliseconds timeout = kWaitTimeout);
 
   // Every byte the child wrote so far, and the part from `mark` (an earlier Output().size()).
