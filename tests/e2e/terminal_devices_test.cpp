@@ -262,29 +262,18 @@ TEST(TerminalDevices, CtrlCWithTheBreakCheckOnEndsAsAnOperatorBreak) {
   EXPECT_EQ(term.Termios().c_lflag, term.InitialTermios().c_lflag);
 }
 
-TEST(TerminalDevices, TheGridSitsTopLeftAndWaitsForATerminalLargeEnough) {
-  {
-    LaunchOptions options = Probe();
-    options.cols = 100;
-    options.rows = 30;
-    VtermTerminal term(options);
-    ASSERT_TRUE(ProbeShown(term)) << term.Describe();
-    term.Settle();
-    EXPECT_EQ(term.Cell(1, 80).glyph, "\u2591");
-    EXPECT_EQ(term.Cell(1, 81).glyph, " ");
-    EXPECT_EQ(term.RowText(26), std::string(100, ' '));
-    term.Send("q");
-    EXPECT_EQ(term.WaitExit().exit_code, 0);
-  }
-
+// The notice of a terminal too small, and the grid once it has grown, are the program's own
+// (program_terminals_test.cpp); a larger terminal has the grid in its top left corner.
+TEST(TerminalDevices, TheGridSitsTopLeftInALargerTerminal) {
   LaunchOptions options = Probe();
-  options.cols = 60;
-  options.rows = 20;
+  options.cols = 100;
+  options.rows = 30;
   VtermTerminal term(options);
-  ASSERT_TRUE(term.WaitForText("at least")) << term.Describe();
-  EXPECT_EQ(FindGlyph(term, kFrameTop, "\u2554"), 0);
-  term.Resize(80, 25);
-  EXPECT_TRUE(ProbeShown(term)) << term.Describe();
+  ASSERT_TRUE(ProbeShown(term)) << term.Describe();
+  term.Settle();
+  EXPECT_EQ(term.Cell(1, 80).glyph, "\u2591");
+  EXPECT_EQ(term.Cell(1, 81).glyph, " ");
+  EXPECT_EQ(term.RowText(26), std::string(100, ' '));
   term.Send("q");
   EXPECT_EQ(term.WaitExit().exit_code, 0);
 }

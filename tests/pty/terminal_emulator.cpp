@@ -181,6 +181,34 @@ std::pair<int, int> TerminalEmulator::CursorPos() const {
   return {pos.row + 1, pos.col + 1};
 }
 
+std::string TerminalEmulator::FirstDifference(const TerminalEmulator& other) const {
+  if (rows_ != other.rows_ || cols_ != other.cols_) return "the size";
+  // libvterm's own cells, compared field by field: a property test compares whole screens
+  // after every frame.
+  const auto same = [](const VTermScreenCell& a, const VTermScreenCell& b) {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL; ++i) {
+      if (a.chars[i] != b.chars[i]) return false;
+      if (a.chars[i] == 0) break;
+    }
+    return a.width == b.width && a.attrs.bold == b.attrs.bold &&
+           a.attrs.underline == b.attrs.underline && a.attrs.italic == b.attrs.italic &&
+           a.attrs.blink == b.attrs.blink && a.attrs.reverse == b.attrs.reverse &&
+           a.attrs.strike == b.attrs.strike && a.attrs.font == b.attrs.font &&
+           vterm_color_is_equal(&a.fg, &b.fg) && vterm_color_is_equal(&a.bg, &b.bg);
+  };
+  for (int row = 0; row < rows_; ++row) {
+    for (int col = 0; col < cols_; ++col) {
+      VTermScreenCell mine{}, theirs{};
+      vterm_screen_get_cell(screen_, VTermPos{row, col}, &mine);
+      vterm_screen_get_cell(other.screen_, VTermPos{row, col}, &theirs);
+      if (!same(mine, theirs)) {
+        return "row " + std::to_string(row + 1) + " col " + std::to_string(col + 1);
+      }
+    }
+  }
+  return "";
+}
+
 std::string TerminalEmulator::Describe() const {
   std::string text = "screen (" + std::to_string(cols_) + "x" + std::to_string(rows_) +
                      (alt_screen_ ? ", alternate" : ", normal") + "):\n";

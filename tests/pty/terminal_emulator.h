@@ -69,6 +69,9 @@ class TerminalEmulator {
   int Cols() const { return cols_; }
   // Lines that scrolled off the top of the normal screen, oldest first.
   const std::vector<std::string>& Scrollback() const { return scrollback_; }
+  // The first cell where this screen and `other` differ (glyph, colours or attributes), as
+  // "row R col C", or empty when they show the same.
+  std::string FirstDifference(const TerminalEmulator& other) const;
   // The rows with a margin of numbers, the screen's size and the cursor, for failure messages.
   std::string Describe() const;
 

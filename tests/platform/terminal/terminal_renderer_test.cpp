@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "pty/escaped_bytes.h"
 #include "pty/terminal_emulator.h"
 
@@ -106,19 +110,6 @@ TEST(TerminalRenderer, RepeatsRunsAndTakesTheShortestMoves) {
   EXPECT_NE(out.find("xxxxxx  y"), std::string::npos) << out;
 }
 
-// The first cell where two screens differ (glyph, colours or attributes), as "row R col C", or
-// empty when they show the same.
-std::string FirstDifference(const TerminalEmulator& one, const TerminalEmulator& other) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
-      if (!(one.Cell(row, col) == other.Cell(row, col))) {
-        return "row " + std::to_string(row) + " col " + std::to_string(col);
-      }
-    }
-  }
-  return "";
-}
-
 // Most terminals repeat only ASCII characters: there a run of lines goes out glyph by glyph,
 // while a run of letters is still repeated.
 TEST(TerminalRenderer, RepeatsOnlyAsciiWhereTheTerminalRepeatsNothingElse) {
@@ -163,12 +154,128 @@ TEST(TerminalRenderer, RepeatedRunsShowAsTheCellsThemselves) {
     const std::string bytes_plain = RenderFrame(screen_plain, frame, without_rep);
     rep.Feed(bytes_rep);
     plain.Feed(bytes_plain);
-    ASSERT_EQ(FirstDifference(rep, plain), "") << "round " << round << "\n"
-                                               << EscapedBytes(bytes_rep);
+    ASSERT_EQ(rep.FirstDifference(plain), "") << "round " << round << "\n"
+                                              << EscapedBytes(bytes_rep);
     total_rep += bytes_rep.size();
     total_plain += bytes_plain.size();
   }
   EXPECT_LT(total_rep, total_plain);
+}
+
+// The terminals the property below draws on: every colour depth, each encoding, with and
+// without the repeat, the line-drawing set and the terminal's own blink.
+struct PropertyTerminal {
+  const char* name;
+  TerminalProfile profile;
+  bool latin1;  // the emulator reads Latin-1
+};
+
+std::vector<PropertyTerminal> PropertyTerminals() {
+  const std::string acsc = "``aaffggjjkkllmmnnooqqssttuuvvwwxx~~";
+  std::vector<PropertyTerminal> terminals;
+  TerminalProfile profile;
+  profile.glyphs = MakeGlyphSet(GlyphEncoding::kUtf8, acsc);
+  profile.cursor_shapes = profile.cursor_colour = true;
+  terminals.push_back({"true colour", profile, false});
+  profile.depth = ColourDepth::kPalette256;
+  profile.repeat = profile.repeat_any_character = true;
+  terminals.push_back({"256 colours, any character repeated", profile, false});
+  profile.depth = ColourDepth::kAnsi16;
+  profile.repeat_any_character = false;
+  profile.blink = false;
+  terminals.push_back({"16 colours, ASCII repeated, no blink", profile, false});
+  profile = TerminalProfile{};
+  profile.depth = ColourDepth::kAnsi8;
+  profile.glyphs = MakeGlyphSet(GlyphEncoding::kLatin1, acsc);
+  profile.enter_line_drawing = "\x1b(0";
+  profile.exit_line_drawing = "\x1b(B";
+  terminals.push_back({"8 colours, Latin-1, line drawing", profile, true});
+  profile.depth = ColourDepth::kMonochrome;
+  profile.glyphs = MakeGlyphSet(GlyphEncoding::kAscii, "");
+  profile.repeat = true;
+  terminals.push_back({"monochrome ASCII", profile, false});
+  return terminals;
+}
+
+// Changes a frame at random as a program does: runs of one cell (the backdrop, a frame's
+// lines, blanks), single cells of any character and attribute, the cursor and its shape.
+void ChangeAtRandom(Frame& frame, std::mt19937& random) {
+  const std::uint8_t glyphs[] = {' ',  0x00, 0xB0, 0xB1, 0xB2, 0xDB, 0xCD, 0xBA, 0xC4,
+                                 0xB3, 0xC9, 0xBC, 'A',  'z',  '~',  0x82, 0xFF};
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int run = pick(6); run > 0; --run) {
+    const Cell cell{glyphs[pick(std::size(glyphs))], static_cast<ScreenAttr>(pick(256))};
+    const int start = pick(kScreenCells);
+    const int end = std::min(kScreenCells, start + pick(120));
+    for (int i = start; i < end; ++i) frame.cells[static_cast<std::size_t>(i)] = cell;
+  }
+  for (int single = pick(12); single > 0; --single) {
+    frame.cells[static_cast<std::size_t>(pick(kScreenCells))] =
+        Cell{static_cast<std::uint8_t>(pick(256)), static_cast<ScreenAttr>(pick(256))};
+  }
+  if (pick(3) == 0) {
+    const std::uint16_t shapes[] = {0x0607, 0x0007, 0x0B0C, 0x2000, 0x2607};
+    frame.cursor_shape = shapes[pick(std::size(shapes))];
+    frame.cursor_row = pick(kScreenRows) + 1;
+    frame.cursor_col = pick(kScreenCols) + 1;
+  }
+}
+
+// What the frame's cells are on a true-colour UTF-8 terminal, from the code page and the VGA
+// palette themselves: the glyph, the colours of the attribute, its blink bit.
+void ExpectShowsTheFrame(const TerminalEmulator& shown, const Frame& frame) {
+  const auto rgb = [](int colour) {
+    const Rgb vga = VgaColour(colour);
+    return static_cast<std::uint32_t>(vga.r) << 16 | static_cast<std::uint32_t>(vga.g) << 8 | vga.b;
+  };
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell cell = frame.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
+      const testing::TerminalCell seen = shown.Cell(row, col);
+      std::string glyph;
+      AppendUtf8(glyph, cell.ch == 0 ? U' ' : Cp437ToUnicode(cell.ch));
+      ASSERT_EQ(seen.glyph, glyph) << "row " << row << " col " << col;
+      ASSERT_EQ(seen.fg, rgb(cell.attr & 0x0F)) << "row " << row << " col " << col;
+      ASSERT_EQ(seen.bg, rgb((cell.attr >> 4) & 0x07)) << "row " << row << " col " << col;
+      ASSERT_EQ(seen.blink, (cell.attr & 0x80) != 0) << "row " << row << " col " << col;
+    }
+  }
+}
+
+// After any sequence of frames the terminal shows the last one, exactly as a terminal that was
+// sent that frame alone; and on a true-colour terminal (every tenth frame) exactly the cells of
+// the grid. The cursor is where the frame has it, shown or hidden as its shape says. Now and
+// then the size notice comes between two frames.
+TEST(TerminalRenderer, AfterAnySequenceOfFramesTheTerminalShowsTheLastOne) {
+  for (const PropertyTerminal& terminal : PropertyTerminals()) {
+    SCOPED_TRACE(terminal.name);
+    const TerminalProfile& profile = terminal.profile;
+    std::mt19937 random(2024);
+    TerminalEmulator shown(kScreenCols, kScreenRows, terminal.latin1);
+    TerminalScreen screen;
+    Frame frame = BlankFrame();
+    for (int step = 0; step < 300; ++step) {
+      ChangeAtRandom(frame, random);
+      if (random() % 40 == 0) shown.Feed(RenderSizeNotice(screen, 60, 20, profile));
+      const std::string bytes = RenderFrame(screen, frame, profile);
+      shown.Feed(bytes);
+
+      TerminalEmulator alone(kScreenCols, kScreenRows, terminal.latin1);
+      TerminalScreen fresh;
+      alone.Feed(RenderFrame(fresh, frame, profile));
+      ASSERT_EQ(shown.FirstDifference(alone), "")
+          << "frame " << step << ": " << EscapedBytes(bytes);
+      const bool visible = !CursorHidden(frame.cursor_shape);
+      ASSERT_EQ(shown.CursorVisible(), visible) << "frame " << step;
+      if (visible) {
+        ASSERT_EQ(shown.CursorPos(), std::make_pair(frame.cursor_row, frame.cursor_col))
+            << "frame " << step;
+      }
+      if (profile.depth == ColourDepth::kTrueColour && step % 10 == 0) {
+        ASSERT_NO_FATAL_FAILURE(ExpectShowsTheFrame(shown, frame)) << "frame " << step;
+      }
+    }
+  }
 }
 
 TEST(TerminalRenderer, CursorPositionVisibilityAndShape) {

@@ -1,0 +1,129 @@
+// Draws arbitrary sequences of frames, with the size notice between them now and then, on a
+// terminal of arbitrary profile (colour depth, encoding, line drawing, repeats, blink, cursor
+// shapes and colour), and checks after each frame that libvterm shows exactly what a terminal
+// sent that frame alone shows, with the cursor where the frame has it, shown or hidden.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "platform/terminal/terminal_renderer.h"
+#include "pty/terminal_emulator.h"
+
+namespace {
+
+using quorrand::Cell;
+using quorrand::ColourDepth;
+using quorrand::Frame;
+using quorrand::GlyphEncoding;
+using quorrand::kScreenCells;
+using quorrand::kScreenCols;
+using quorrand::kScreenRows;
+using quorrand::ScreenAttr;
+using quorrand::TerminalProfile;
+using quorrand::TerminalScreen;
+using quorrand::testing::TerminalEmulator;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The input, read a byte at a time; zeros once it is used up.
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool More() const { return at_ < size_; }
+  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int Word() { return Byte() << 8 | Byte(); }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// The terminal: two bytes of flags.
+TerminalProfile ProfileOf(Input& in, bool& latin1) {
+  const std::uint8_t look = in.Byte(), features = in.Byte();
+  TerminalProfile profile;
+  profile.depth = static_cast<ColourDepth>(look % 5);
+  const auto encoding = static_cast<GlyphEncoding>(look / 5 % 3);
+  const bool line_drawing = (look & 0x80) != 0;
+  profile.glyphs =
+      quorrand::MakeGlyphSet(encoding, line_drawing ? "``aaffggjjkkllmmnnooqqssttuuvvwwxx~~" : "");
+  if (line_drawing) {
+    profile.enter_line_drawing = "\x1b(0";
+    profile.exit_line_drawing = "\x1b(B";
+  }
+  profile.blink = (features & 1) != 0;
+  profile.cursor_shapes = (features & 2) != 0;
+  profile.repeat = (features & 4) != 0;
+  profile.repeat_any_character = (features & 8) != 0;
+  profile.cursor_colour = (features & 16) != 0;
+  latin1 = encoding == GlyphEncoding::kLatin1;
+  return profile;
+}
+
+// What a terminal sent `frame` alone shows, against what `shown` shows after the sequence.
+void CheckShows(const TerminalEmulator& shown, const Frame& frame, const TerminalProfile& profile,
+                bool latin1) {
+  TerminalEmulator alone(kScreenCols, kScreenRows, latin1);
+  TerminalScreen fresh;
+  alone.Feed(quorrand::RenderFrame(fresh, frame, profile));
+  Check(shown.FirstDifference(alone).empty());
+  const bool visible = !quorrand::CursorHidden(frame.cursor_shape);
+  Check(shown.CursorVisible() == visible);
+  if (visible) Check(shown.CursorPos() == alone.CursorPos());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in(data, size);
+  bool latin1 = false;
+  const TerminalProfile profile = ProfileOf(in, latin1);
+  TerminalEmulator shown(kScreenCols, kScreenRows, latin1);
+  TerminalScreen screen;
+  Frame frame;
+  frame.cells.fill(Cell{' ', 0x07});
+  // Each step: a byte that says what changes, and what it needs.
+  int frames = 0;
+  while (in.More() && frames < 64) {
+    switch (in.Byte() % 6) {
+      case 0: {  // a run of one cell
+        const int start = in.Word() % kScreenCells;
+        const int length = in.Byte();
+        const Cell cell{in.Byte(), static_cast<ScreenAttr>(in.Byte())};
+        for (int i = start; i < start + length && i < kScreenCells; ++i) {
+          frame.cells[static_cast<std::size_t>(i)] = cell;
+        }
+        break;
+      }
+      case 1: {  // one cell
+        const int at = in.Word() % kScreenCells;
+        frame.cells[static_cast<std::size_t>(at)] =
+            Cell{in.Byte(), static_cast<ScreenAttr>(in.Byte())};
+        break;
+      }
+      case 2:  // the cursor, anywhere (the renderer keeps it on the grid)
+        frame.cursor_row = static_cast<std::int8_t>(in.Byte());
+        frame.cursor_col = in.Byte();
+        frame.cursor_shape = static_cast<std::uint16_t>(in.Word());
+        break;
+      case 3: {  // the size notice, for a terminal of any size
+        const int width = in.Byte(), height = in.Byte();
+        shown.Feed(quorrand::RenderSizeNotice(screen, width, height, profile));
+        break;
+      }
+      default:  // a frame
+        shown.Feed(quorrand::RenderFrame(screen, frame, profile));
+        CheckShows(shown, frame, profile, latin1);
+        ++frames;
+        break;
+    }
+  }
+  shown.Feed(quorrand::RenderFrame(screen, frame, profile));
+  CheckShows(shown, frame, profile, latin1);
+  return 0;
+}
