@@ -49,7 +49,7 @@ class TerminalDevices : public Devices {
   int WorkDirectory() override { return AT_FDCWD; }
   std::string ProgramPath() override;
   DisplayKind Display() override {
-    return {profile_.depth != ColourDepth::kMonochrome, kScreenRows};
+    return {display_.Profile().depth != ColourDepth::kMonochrome, kScreenRows};
   }
   void Finish() override;
 
@@ -65,7 +65,6 @@ class TerminalDevices : public Devices {
 
   int input_fd_;             // where keys come from
   int output_fd_;            // where the screen goes
-  TerminalProfile profile_;  // how to draw on this terminal
   TerminalFacts facts_;      // what the plan was made from, for the restore after answers
   TerminalAnswers answers_;  // what the terminal said since (its user's cursor shape, ...)
   std::string restore_;      // gives the terminal back (prepared at start and on answers)
@@ -123,13 +122,12 @@ bool TerminalDevices::Open(std::string& error) {
   std::string typed;  // keys typed while the terminal was asked
   facts.replies = AskTerminal(input_fd_, output_fd_, facts, kQueryBound, typed);
   const TerminalPlan plan = MakeTerminalPlan(facts);
-  profile_ = plan.profile;
   facts_ = facts;
   restore_ = plan.restore;
   bell_ = plan.bell;
   input_.Open(input_fd_, plan.input_encoding, plan.keys);
   if (!EnterTtyModes(plan.setup, restore_, error)) return false;
-  display_.Open(output_fd_, profile_, plan.columns, plan.lines);
+  display_.Open(output_fd_, plan.profile, plan.columns, plan.lines);
   input_.SetUnseen(display_.TooSmall());
   input_.Decode(typed);
   // A terminal too small for the grid is asked once to grow; if it does, its size comes back

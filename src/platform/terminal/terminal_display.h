@@ -28,6 +28,9 @@ class TerminalDisplay {
   // hang-up does (terminal_signals.h).
   void Send(const std::string& bytes);
 
+  // How the grid is drawn on this terminal.
+  const TerminalProfile& Profile() const { return profile_; }
+
   // The terminal's size, as it was last looked at (Open, Resized).
   int Width() const { return width_; }
   int Height() const { return height_; }
