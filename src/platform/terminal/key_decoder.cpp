@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/pc_key_table.h"
 #include "platform/pc_keys.h"
 
 namespace quorrand {
@@ -50,57 +51,86 @@ KeyStroke MetaKey(std::uint8_t byte) {
   return AltKey(byte & 0x7Fu);
 }
 
-// The key of a VT220-style "CSI number ~" sequence (rxvt also ends them in ^, @ or $).
-KeyStroke NumberedKey(int number) {
+// The modifiers of a key's modifier parameter: 1 plus Shift 1, Alt 2 and Ctrl 4 (a missing or
+// zero parameter is 1). Meta and the keys beyond it are not the PC's.
+KeyModifiers ModifiersOf(int parameter) {
+  const int mods = parameter >= 1 ? parameter - 1 : 0;
+  return KeyModifiers{(mods & 1) != 0, (mods & 4) != 0, (mods & 2) != 0};
+}
+
+// The key of a VT220-style "CSI number ~" sequence (rxvt also ends them in ^, @ or $), or
+// false for a number that is no key.
+bool NumberedKey(int number, PcKey& key) {
   switch (number) {
     case 1:
     case 7:
-      return Extended(kScanHome);
+      key = PcKey::kHome;
+      return true;
     case 2:
-      return Extended(kScanIns);
+      key = PcKey::kIns;
+      return true;
     case 3:
-      return Extended(kScanDel);
+      key = PcKey::kDel;
+      return true;
     case 4:
     case 8:
-      return Extended(kScanEnd);
+      key = PcKey::kEnd;
+      return true;
     case 5:
-      return Extended(kScanPgUp);
+      key = PcKey::kPgUp;
+      return true;
     case 6:
-      return Extended(kScanPgDn);
+      key = PcKey::kPgDn;
+      return true;
     case 23:
-      return Extended(kScanF11);
+      key = PcKey::kF11;
+      return true;
     case 24:
-      return Extended(kScanF12);
+      key = PcKey::kF12;
+      return true;
     default:
       break;
   }
   // F1..F5 are 11..15, F6..F10 are 17..21 (16 is skipped).
-  if (number >= 11 && number <= 15) return Extended(FunctionKeyScan(number - 10));
-  if (number >= 17 && number <= 21) return Extended(FunctionKeyScan(number - 11));
-  return kNoKey;
+  int f = 0;
+  if (number >= 11 && number <= 15) f = number - 10;
+  if (number >= 17 && number <= 21) f = number - 11;
+  if (f == 0) return false;
+  key = FunctionKey(f);
+  return true;
 }
 
-// A key reported as a character code with a modifier parameter (1 + shift 1, alt 2, ctrl 4),
-// as terminals do for keys that have no plain byte form of their own.
+KeyStroke NumberedKey(int number, KeyModifiers modifiers) {
+  PcKey key{};
+  return NumberedKey(number, key) ? PcKeyStroke(key, modifiers) : kNoKey;
+}
+
+// A key reported as a character code with a modifier parameter, as terminals do for keys
+// that have no plain byte form of their own.
 KeyStroke CodedKey(int code, int modifier) {
-  const int mods = modifier >= 1 ? modifier - 1 : 0;
-  const bool shift = (mods & 1) != 0;
-  const bool alt = (mods & 2) != 0;
-  const bool ctrl = (mods & 4) != 0;
+  const KeyModifiers mods = ModifiersOf(modifier);
   if (code < 0) return kNoKey;
+  switch (code) {
+    case kKeyEsc:
+      return PcKeyStroke(PcKey::kEsc, mods);
+    case kKeyEnter:
+      return PcKeyStroke(PcKey::kEnter, mods);
+    case kKeyTab:
+      return PcKeyStroke(PcKey::kTab, mods);
+    case kKeyBackspace:
+    case 127:
+      return PcKeyStroke(PcKey::kBackspace, mods);
+    default:
+      break;
+  }
   const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
-  if (alt) {
+  if (mods.alt) {
     const KeyStroke key = AltKey(static_cast<std::uint32_t>(code));
     if (key != kNoKey) return key;
   }
-  if (ctrl && letter) return Ordinary(static_cast<std::uint8_t>(code & 0x1F));
-  if (code == kKeyTab && shift) return Extended(kScanShiftTab);
-  if (code == kKeyBackspace || code == 127) return Ordinary(kKeyBackspace);
-  if (code == kKeyTab || code == kKeyEnter || code == kKeyEsc) {
-    return Ordinary(static_cast<std::uint8_t>(code));
-  }
+  if (mods.ctrl && letter) return Ordinary(static_cast<std::uint8_t>(code & 0x1F));
   if (code >= 0x20 && code < 0x7F) {
-    if (shift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    if (mods.shift && code >= 'a' && code <= 'z') code -= 'a' - 'A';
     return Ordinary(static_cast<std::uint8_t>(code));
   }
   const std::uint8_t ch = HighCp437(static_cast<char32_t>(code));
@@ -141,46 +171,53 @@ KeyStroke CsiKey(const std::string& params, std::uint8_t final) {
   const int first = n[0];
   const bool plain = params.empty();
   // Cursor and function keys carry their modifiers as a second parameter after a 1
-  // ("CSI 1;5A" is Ctrl+Up): the program knows no modified keys, so they count as plain.
+  // ("CSI 1;5A" is Ctrl+Up).
   const bool letter_form = plain || first <= 1;
+  const KeyModifiers mods = ModifiersOf(n.size() >= 2 ? n[1] : 1);
+  auto letter_key = [&](PcKey key) { return letter_form ? PcKeyStroke(key, mods) : kNoKey; };
+  // rxvt's shifted arrows end in a..d; Shift leaves an arrow as it is on the PC.
+  auto rxvt_arrow = [&](PcKey key) { return plain ? PcKeyStroke(key, {}) : kNoKey; };
   switch (final) {
     case 'A':
-      return letter_form ? Extended(kScanUp) : kNoKey;
+      return letter_key(PcKey::kUp);
     case 'B':
-      return letter_form ? Extended(kScanDown) : kNoKey;
+      return letter_key(PcKey::kDown);
     case 'C':
-      return letter_form ? Extended(kScanRight) : kNoKey;
+      return letter_key(PcKey::kRight);
     case 'D':
-      return letter_form ? Extended(kScanLeft) : kNoKey;
+      return letter_key(PcKey::kLeft);
     case 'H':
-      return letter_form ? Extended(kScanHome) : kNoKey;
+      return letter_key(PcKey::kHome);
     case 'F':
-      return letter_form ? Extended(kScanEnd) : kNoKey;
+      return letter_key(PcKey::kEnd);
     case 'P':
-      return letter_form ? Extended(kScanF1) : kNoKey;
+      return letter_key(PcKey::kF1);
     case 'Q':
-      return letter_form ? Extended(kScanF2) : kNoKey;
+      return letter_key(PcKey::kF2);
     case 'S':
-      return letter_form ? Extended(kScanF4) : kNoKey;
+      return letter_key(PcKey::kF4);
     case 'Z':
       return letter_form ? Extended(kScanShiftTab) : kNoKey;
     // "CSI 1;5R" could be Ctrl+F3 but is also a cursor position report, which must never
-    // turn into a key; so R stands for nothing. Shifted arrows of rxvt end in a..d.
+    // turn into a key; so R stands for nothing.
     case 'a':
-      return plain ? Extended(kScanUp) : kNoKey;
+      return rxvt_arrow(PcKey::kUp);
     case 'b':
-      return plain ? Extended(kScanDown) : kNoKey;
+      return rxvt_arrow(PcKey::kDown);
     case 'c':
-      return plain ? Extended(kScanRight) : kNoKey;
+      return rxvt_arrow(PcKey::kRight);
     case 'd':
-      return plain ? Extended(kScanLeft) : kNoKey;
+      return rxvt_arrow(PcKey::kLeft);
     case '~':
       if (first == 27 && n.size() >= 3) return CodedKey(n[2], n[1]);
-      return NumberedKey(first);
+      return NumberedKey(first, mods);
+    // rxvt's modified forms: ^ is Ctrl, $ Shift, @ Ctrl with Shift.
     case '^':
-    case '@':
+      return NumberedKey(first, KeyModifiers{false, true, false});
     case '$':
-      return NumberedKey(first);
+      return NumberedKey(first, KeyModifiers{true, false, false});
+    case '@':
+      return NumberedKey(first, KeyModifiers{true, true, false});
     case 'u':
       return CodedKey(first, n.size() >= 2 ? n[1] : 1);
     default:
@@ -188,30 +225,39 @@ KeyStroke CsiKey(const std::string& params, std::uint8_t final) {
   }
 }
 
-// The key of an SS3 sequence with final byte `final` (modifier parameters are ignored).
-KeyStroke Ss3Key(std::uint8_t final) {
+// The key of an SS3 sequence with final byte `final` and the parameter string before it
+// (a modifier, as some terminals send "SS3 5P" for Ctrl+F1).
+KeyStroke Ss3Key(std::uint8_t final, const std::string& params) {
+  std::vector<int> n;
+  const KeyModifiers mods = ParseNumbers(params, n) ? ModifiersOf(n.back()) : KeyModifiers{};
+  // rxvt's Ctrl+arrows end in a..d.
+  const KeyModifiers ctrl{false, true, false};
   switch (final) {
     case 'A':
+      return PcKeyStroke(PcKey::kUp, mods);
     case 'a':
-      return Extended(kScanUp);
+      return PcKeyStroke(PcKey::kUp, ctrl);
     case 'B':
+      return PcKeyStroke(PcKey::kDown, mods);
     case 'b':
-      return Extended(kScanDown);
+      return PcKeyStroke(PcKey::kDown, ctrl);
     case 'C':
+      return PcKeyStroke(PcKey::kRight, mods);
     case 'c':
-      return Extended(kScanRight);
+      return PcKeyStroke(PcKey::kRight, ctrl);
     case 'D':
+      return PcKeyStroke(PcKey::kLeft, mods);
     case 'd':
-      return Extended(kScanLeft);
+      return PcKeyStroke(PcKey::kLeft, ctrl);
     case 'H':
-      return Extended(kScanHome);
+      return PcKeyStroke(PcKey::kHome, mods);
     case 'F':
-      return Extended(kScanEnd);
+      return PcKeyStroke(PcKey::kEnd, mods);
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
-      return Extended(FunctionKeyScan(final - 'P' + 1));
+      return PcKeyStroke(FunctionKey(final - 'P' + 1), mods);
     case 'M':
       return Ordinary(kKeyEnter);
     case 'I':
@@ -557,7 +603,7 @@ KeyDecoder::Parse KeyDecoder::ParseSs3(bool timed_out, std::vector<KeyStroke>& o
     Emit(Extended(kScanAltO), out);
     return {true, 2};
   }
-  Emit(Ss3Key(final), out);
+  Emit(Ss3Key(final, pending_.substr(2, end - 2)), out);
   return {true, end + 1};
 }
 
