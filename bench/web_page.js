@@ -1,12 +1,14 @@
 // Measures the web page in headless chromium: how soon the first frame shows after the page
 // starts loading, how much CPU the page takes while the program waits at the menu, how long a
-// search keeps its plea on the screen, and the size of the program's script and module.
+// search keeps its plea on the screen, and the size of what the page loads, gzipped as a server
+// sends it.
 // Prints the numbers; checks none of them.
 //   node bench/web_page.js      (after scripts/web.sh --build; scripts/web.sh --measure does both)
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { PAGE_DIR, launch, serve } = require('../tests/web/support.js');
 
 const LOADS = 5;
@@ -68,17 +70,19 @@ async function main() {
     await page.keyboard.press('s');
     const plea = await watch;
 
-    const size = (name) => fs.statSync(path.join(PAGE_DIR, name)).size;
-    const wasm = size('quorrand.wasm');
-    const script = size('quorrand.js');
-    const kb = (bytes) => (bytes / 1024).toFixed(1);
+    // What the page loads, as a web server that compresses sends it.
+    const files = ['index.html', 'page.js', 'font.js', 'quorrand.js', 'quorrand.wasm'];
+    const bytes = (name) => fs.readFileSync(path.join(PAGE_DIR, name));
+    const raw = files.reduce((sum, name) => sum + bytes(name).length, 0);
+    const gzipped = files.map((name) => zlib.gzipSync(bytes(name), { level: 9 }).length);
+    const kb = (n) => (n / 1024).toFixed(1);
     console.log(`first frame after the start of loading: median ${firstFrames[2].toFixed(0)} ms ` +
                 `(${firstFrames.map((t) => t.toFixed(0)).join(', ')} ms over ${LOADS} loads)`);
     console.log(`main-thread CPU at the menu: ${idle.toFixed(1)} ms over ${IDLE_SECONDS} s ` +
                 `(${frames} frames drawn meanwhile)`);
     console.log(`the plea on the screen during a search: ${(plea / 1000).toFixed(2)} s`);
-    console.log(`quorrand.wasm ${kb(wasm)} KB + quorrand.js ${kb(script)} KB = ` +
-                `${kb(wasm + script)} KB before compression`);
+    console.log(`the page: ${kb(raw)} KB, ${kb(gzipped.reduce((a, b) => a + b, 0))} KB gzipped ` +
+                `(${files.map((name, i) => `${name} ${kb(gzipped[i])}`).join(', ')})`);
   } finally {
     await browser.close();
     await server.close();

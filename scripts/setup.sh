@@ -40,6 +40,9 @@ QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool imagemagick)
 # from Debian's nodejs and npm unless they are installed already: see quorrand_need_node).
 QUORRAND_WEB_PACKAGES=(emscripten node-acorn cmake make python3)
 QUORRAND_WEB_TEST_PACKAGES=(chromium)
+# What making the page's font (scripts/font.sh) needs: the font of code page 437 it comes from
+# and the tool that reads it.
+QUORRAND_FONT_PACKAGES=(xfonts-terminus-dos pcf2bdf)
 
 # The package with clang's runtime libraries (libFuzzer, the sanitizers): the unversioned
 # name where the distribution has it, else the one that matches the clang installed (or the
@@ -58,7 +61,7 @@ quorrand_clang_rt_package() {
 }
 
 # The packages a task needs, all at once: build, test, sanitize, fuzz, bench, package,
-# screenshots, web (the page) or web-test (the page and its browser test).
+# screenshots, web (the page), web-test (the page and its browser test) or font (the page's font).
 quorrand_packages_for() {
   case "$1" in
     build) echo "${QUORRAND_BUILD_PACKAGES[*]}" ;;
@@ -69,6 +72,7 @@ quorrand_packages_for() {
     screenshots) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_SCREENSHOT_PACKAGES[*]}" ;;
     web) echo "${QUORRAND_WEB_PACKAGES[*]}" ;;
     web-test) echo "${QUORRAND_WEB_PACKAGES[*]} ${QUORRAND_WEB_TEST_PACKAGES[*]}" ;;
+    font) echo "${QUORRAND_FONT_PACKAGES[*]}" ;;
     *) echo "unknown task: $1" >&2; return 2 ;;
   esac
 }

@@ -30,7 +30,15 @@ cmake --build "$build" -j"$(quorrand_jobs)"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$build/src/quorrand.js" "$build/src/quorrand.wasm" "$out/"
-cp "$root/web/index.html" "$root/web/page.js" "$root/web/keys.js" "$root/web/glyphs.js" "$out/"
+cp "$root/web/index.html" "$root/web/page.js" "$root/web/font.js" "$root/web/font-license.txt" \
+  "$out/"
+# A page opened from disk may not fetch the module: it loads it as this script instead.
+{
+  printf '// The program'"'"'s module for a page opened from disk, which may not fetch quorrand.wasm.\n'
+  printf 'globalThis.QuorrandWasm = '"'"
+  base64 -w0 "$out/quorrand.wasm"
+  printf "'"';\n'
+} >"$out/quorrand-wasm.js"
 echo "The page is in $out ($(stat -c %s "$out/quorrand.wasm") bytes of wasm," \
   "$(stat -c %s "$out/quorrand.js") of script)."
 

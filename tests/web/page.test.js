@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
-const { launch, serve } = require('./support.js');
+const { launch, screenOf, serve } = require('./support.js');
 const { readPng } = require('./png.js');
 
 const WAIT = { timeout: 15000 };
@@ -39,6 +39,7 @@ before(async () => {
       return start.apply(this, args);
     };
   });
+  ({ rows, attrs, describe, waitForText, waitForGone } = screenOf(page));
   await page.goto(server.url);
 });
 
@@ -49,31 +50,11 @@ after(async () => {
 
 // --- Reading the screen.
 
-const rows = () => page.evaluate(() => window.quorrand.rows());
-const attrs = (row) => page.evaluate((r) => window.quorrand.attrs(r), row);
-const describe = async () => `screen:\n${(await rows()).join('\n')}`;
-
-// Waits until row `row` (1..25) shows `text`, optionally at column `column` (1..80).
-async function waitForText(row, text, column) {
-  try {
-    await page.waitForFunction((r, t, c) => {
-      const shown = window.quorrand.rows()[r - 1];
-      return c === undefined ? shown.includes(t) : shown.substr(c - 1, t.length) === t;
-    }, WAIT, row, text, column);
-  } catch (error) {
-    throw new Error(`row ${row} never showed "${text}"\n${await describe()}`);
-  }
-}
-
-// Waits until no row shows `text`.
-async function waitForGone(text) {
-  try {
-    await page.waitForFunction((t) => window.quorrand.rows().every((r) => !r.includes(t)),
-                               WAIT, text);
-  } catch (error) {
-    throw new Error(`"${text}" stays on the screen\n${await describe()}`);
-  }
-}
+let rows;
+let attrs;
+let describe;
+let waitForText;
+let waitForGone;
 
 // The column (1..80) where `text` starts on row `row`.
 async function columnOf(row, text) {
@@ -202,7 +183,7 @@ test('the usual session: about pages, File, the poem, Search, Credits and Quit',
   await waitForText(8, 'File Name: [        ]');
   await waitForText(9, 'Extension: [   ]');
   // The cursor blinks as an underline in the colour of the cell's text.
-  const cursorBlink = await blinking(8, (await columnOf(8, 'File Name: [')) + 12, WHITE, 1000);
+  const cursorBlink = await blinking(8, (await columnOf(8, 'File Name: [')) + 12, WHITE, 2000);
   assert.equal(cursorBlink.phases, 2, 'the cursor blinks');
   await type('readme');
   await waitForText(8, 'File Name: [readme  ]');
@@ -232,10 +213,20 @@ test('the usual session: about pages, File, the poem, Search, Credits and Quit',
   await waitForText(FOUND_ROW, 'I FOUND IT!!!', 33);
   await waitForText(PROMPT_ROW, 'Press Any Key to Continue');
   await expectAttr(FOUND_ROW, 'I FOUND IT!!!', 0xAF);
-  // Bit 7 blinks at about 2 Hz: some 6 changes in 1.4 s.
-  const textBlink = await blinking(FOUND_ROW, 33, WHITE, 1400);
-  assert.ok(textBlink.phases === 2 && textBlink.changes >= 3 && textBlink.changes <= 8,
-            `"I FOUND IT!!!" blinks at about 2 Hz: ${JSON.stringify(textBlink)}`);
+  // Bit 7 blinks: the canvas shows both phases.
+  const textBlink = await blinking(FOUND_ROW, 33, WHITE, 2000);
+  assert.equal(textBlink.phases, 2, `"I FOUND IT!!!" blinks: ${JSON.stringify(textBlink)}`);
+  // At the VGA's rate, on the page's own clock: its phase changes fall on the 16-frame grid of
+  // a 70 Hz display, one change per step of the grid. A busy machine may delay a change past
+  // a whole step (then the grid has more steps than changes), never add one.
+  const since = await page.evaluate(() => performance.now());
+  await page.waitForFunction((t) => window.quorrand.blinkChanges.filter((c) => c > t).length >= 7,
+                             { timeout: 30000 }, since);
+  const changes = (await page.evaluate(() => window.quorrand.blinkChanges)).filter((c) => c > since);
+  const PHASE = 16000 / 70;
+  const steps = Math.floor(changes[changes.length - 1] / PHASE) - Math.floor(changes[0] / PHASE);
+  assert.ok(changes.length - 1 <= steps && steps <= 1.5 * (changes.length - 1),
+            `${changes.length} blink changes over ${steps} steps of ${PHASE.toFixed(0)} ms`);
   // The found window blinks: between its two phases, green with and without the white text.
   const found = await screenshot();
   assert.ok(share(found, [10, 31, 12, 47], GREEN) > 0.6, 'the found window is green');
@@ -257,6 +248,10 @@ test('the usual session: about pages, File, the poem, Search, Credits and Quit',
   assert.match(farewell.join('\n'), /Quorrand was active for /, await describe());
   assert.ok(await page.$eval('#run-again', (b) => !b.hidden), 'Run again is offered');
   assert.match(await page.$eval('#status', (s) => s.textContent), /exit status 0/);
+  // After the end nothing blinks: no cursor, no timer, no frame drawn.
+  const still = await page.evaluate(() => ({ timer: window.quorrand.timerRunning,
+                                             cursor: window.quorrand.cursor().visible }));
+  assert.deepEqual(still, { timer: false, cursor: false }, 'the farewell stands still');
 });
 
 test('run again, and every other key of the README', async () => {

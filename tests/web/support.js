@@ -85,4 +85,36 @@ async function launch() {
   return browser;
 }
 
-module.exports = { PAGE_DIR, serve, launch };
+// Reading the program's screen on `page` (through window.quorrand), waiting for what it shows.
+function screenOf(page, timeout = 15000) {
+  const rows = () => page.evaluate(() => window.quorrand.rows());
+  const attrs = (row) => page.evaluate((r) => window.quorrand.attrs(r), row);
+  const describe = async () => `screen:\n${(await rows()).join('\n')}`;
+
+  // Waits until row `row` (1..25) shows `text`, optionally at column `column` (1..80).
+  async function waitForText(row, text, column) {
+    try {
+      await page.waitForFunction((r, t, c) => {
+        const shown = window.quorrand && window.quorrand.rows()[r - 1];
+        if (!shown) return false;
+        return c === undefined ? shown.includes(t) : shown.substr(c - 1, t.length) === t;
+      }, { timeout }, row, text, column);
+    } catch (error) {
+      throw new Error(`row ${row} never showed "${text}"\n${await describe()}`);
+    }
+  }
+
+  // Waits until no row shows `text`.
+  async function waitForGone(text) {
+    try {
+      await page.waitForFunction((t) => window.quorrand.rows().every((r) => !r.includes(t)),
+                                 { timeout }, text);
+    } catch (error) {
+      throw new Error(`"${text}" stays on the screen\n${await describe()}`);
+    }
+  }
+
+  return { rows, attrs, describe, waitForText, waitForGone };
+}
+
+module.exports = { PAGE_DIR, serve, launch, screenOf };

@@ -1,7 +1,8 @@
 # The browser behind the device interface, and the program built as a web page's module
-# (quorrand.js and quorrand.wasm); scripts/web.sh puts them beside the page in build/web.
+# (quorrand.js and quorrand.wasm); scripts/web.sh puts them beside the page in build/web, with
+# the module once more as a script for a page opened from disk (quorrand-wasm.js).
 # Included from src/CMakeLists.txt when building with emscripten.
-quorrand_library(quorrand_web platform/web PUBLIC quorrand_platform)
+quorrand_library(quorrand_web platform/web PUBLIC quorrand_browser quorrand_platform)
 
 set(web_library "${CMAKE_CURRENT_SOURCE_DIR}/platform/web/web_devices.js")
 add_executable(quorrand_page web_main.cpp)
@@ -18,8 +19,10 @@ target_link_options(quorrand_page PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=createQuorrand
   -sENVIRONMENT=web
-  "-sEXPORTED_FUNCTIONS=['_quorrand_run','_quorrand_glyph']"
+  "-sEXPORTED_FUNCTIONS=['_quorrand_run','_quorrand_glyph','_quorrand_key_text','_quorrand_key_event','_quorrand_typed_key']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  # The small allocator: the program takes a few window save areas at a time.
+  -sMALLOC=emmalloc
   -sINITIAL_MEMORY=8MB
   -sTOTAL_STACK=1MB
   -sUSE_OFFSET_CONVERTER=1)

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "platform/browser/browser_keys.h"
 #include "platform/cp437.h"
 
 namespace quorrand {
@@ -15,8 +17,8 @@ namespace quorrand {
 // wakes it: a keystroke arrived, a timer ran out.
 extern "C" {
 void quorrand_page_present(const Cell* cells, int cursor_row, int cursor_col, int cursor_shape);
-int quorrand_page_wait_key();  // the keystroke as ch | scan << 8, or -1 for a break
-int quorrand_page_poll_key();  // the keystroke, or -1 when no key is waiting
+int quorrand_page_wait_key();    // the keystroke as ch | scan << 8, or -1 for a break
+int quorrand_page_poll_key();    // the keystroke, or -1 when no key is waiting
 int quorrand_page_take_break();  // 1 once for each break the user asked for (Ctrl+Break)
 void quorrand_page_sleep(double milliseconds);  // ends early for a break
 void quorrand_page_tone(unsigned hertz);
@@ -85,7 +87,44 @@ class WebDevices : public Devices {
 
 }  // namespace
 
-std::unique_ptr<Devices> OpenWebDevices() { return std::make_unique<WebDevices>(); }
+std::unique_ptr<Devices> OpenWebDevices() {
+  return std::make_unique<WebDevices>();
+}
+
+namespace {
+
+// Where the page writes the key and the code of a keyboard event, each ended by a 0 byte.
+char g_key_text[128];
+
+int Packed(const KeyStroke& key) {
+  return key.ch | key.scan << 8;
+}
+
+}  // namespace
+
+// For the page: where it writes a keyboard event's key and code before it asks for the event's
+// keystroke (the page cannot pass strings while the program waits, suspended).
+extern "C" EMSCRIPTEN_KEEPALIVE char* quorrand_key_text() {
+  return g_key_text;
+}
+
+// For the page: the keystroke of the keyboard event whose key and code are in the key text,
+// with the modifier bits of browser_keys.h, packed as ch | scan << 8; -1 when it is none.
+extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_key_event(unsigned modifiers) {
+  g_key_text[sizeof g_key_text - 1] = 0;
+  const std::string_view key(g_key_text);
+  const char* code = g_key_text + key.size() + 1;
+  if (code >= g_key_text + sizeof g_key_text) code = g_key_text + sizeof g_key_text - 1;
+  KeyStroke keystroke{};
+  return BrowserKeystroke(key, code, modifiers, keystroke) ? Packed(keystroke) : -1;
+}
+
+// For the page: the keystroke that types `code_point` (typed without a key event, or pasted
+// when `pasted` is not 0), packed; -1 when none types it.
+extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_typed_key(unsigned code_point, int pasted) {
+  KeyStroke keystroke{};
+  return TypedKeystroke(code_point, pasted != 0, keystroke) ? Packed(keystroke) : -1;
+}
 
 // For the page, which shows the cells as text: the code point that shows character `ch`.
 extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorrand_glyph(unsigned ch) {

@@ -1,0 +1,200 @@
+// The page for everyone who is not at a desktop browser with a server: opened from disk, read
+// by a screen reader, copied, pasted into, left by keyboard, and drawn from the bitmap font.
+'use strict';
+
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const { PAGE_DIR, launch, screenOf, serve } = require('./support.js');
+const { readPng } = require('./png.js');
+const { fontDot } = require('../../web/font.js');
+
+const WAIT = { timeout: 15000 };
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(url = server.url, viewport = { width: 1400, height: 1000 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  await page.goto(url);
+  return { page, errors, ...screenOf(page) };
+}
+
+// Every name the accessibility tree gives, depth first.
+async function accessibleText(page) {
+  const names = [];
+  const walk = (node) => {
+    if (node.name) names.push(node.name);
+    for (const child of node.children || []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({ interestingOnly: false }));
+  return names.join('\n');
+}
+
+const focused = (page) => page.evaluate(() => document.activeElement.id);
+
+test('opened from disk, the page plays as served', async () => {
+  const { page, errors, waitForText } = await open(`file://${path.join(PAGE_DIR, 'index.html')}`);
+  await waitForText(7, 'Version 2.00');
+  await page.keyboard.press('x');
+  await waitForText(9, 'Concept: Barnaby Fizzwhit.');
+  await page.keyboard.press('x');
+  await waitForText(3, 'Quit');
+  assert.equal(await page.$eval('#status', (s) => s.textContent), '');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a screen reader finds the rows as they change, and hears what changed', async () => {
+  const { page, waitForText } = await open();
+  await waitForText(7, 'Version 2.00');
+  await page.waitForFunction(() => document.getElementById('mirror').textContent.includes('Version'));
+  const first = await accessibleText(page);
+  assert.match(first, /QUORRAND/);
+  assert.match(first, /Version 2\.00/);
+  assert.match(first, /\(C\) Copyright 1991 Fizzwhit Software/);
+  assert.doesNotMatch(first, /[░▒▓═║]/, 'frames and shades are not read out');
+
+  await page.keyboard.press('x');
+  await waitForText(9, 'Concept: Barnaby Fizzwhit.');
+  await page.waitForFunction(() => window.quorrand.said().some((s) => s.includes('Concept')), WAIT);
+  assert.match(await accessibleText(page), /Concept: Barnaby Fizzwhit\./);
+  assert.doesNotMatch(await accessibleText(page), /Copyright 1991/, 'the first page has gone');
+
+  // The menu: the item the bar moves to is told, by itself.
+  await page.keyboard.press('x');
+  await waitForText(3, 'Quit');
+  await page.waitForFunction(() => window.quorrand.said()[0].includes('File: NONE'), WAIT);
+  for (const item of ['Search', 'Credits']) {
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction((i) => window.quorrand.said()[0] === i, WAIT, item);
+  }
+  assert.equal(await page.$eval('#announce', (a) => a.getAttribute('aria-live')), 'polite');
+
+  // The form's cursor blinks, and nothing is told meanwhile; a typed character is.
+  await page.keyboard.press('f');
+  await waitForText(8, 'File Name: [');
+  await page.waitForFunction(() => window.quorrand.said()[0].includes('File Name'), WAIT);
+  const told = (await page.evaluate(() => window.quorrand.said())).length;
+  await new Promise((done) => setTimeout(done, 1500));
+  assert.equal((await page.evaluate(() => window.quorrand.said())).length, told, 'blinks are not told');
+  await page.keyboard.type('q');
+  await page.waitForFunction(() => window.quorrand.said()[0] === 'q', WAIT);
+  await page.close();
+});
+
+test('Copy screen puts the 25 rows on the clipboard', async () => {
+  await browser.defaultBrowserContext().overridePermissions(
+    new URL(server.url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const { page, rows, waitForText } = await open();
+  await waitForText(7, 'Version 2.00');
+  await page.click('#copy');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, (await rows()).join('\n'));
+  assert.equal(copied.split('\n').length, 25);
+  await page.close();
+});
+
+test('a paste types its text into the form, and Ctrl+V itself is no key', async () => {
+  const { page, waitForText } = await open();
+  await waitForText(7, 'Version 2.00');
+  await page.keyboard.press('x');
+  await waitForText(9, 'Concept:');
+  await page.keyboard.press('x');
+  await waitForText(3, 'Quit');
+  await page.keyboard.press('f');
+  await waitForText(8, 'File Name: [        ]');
+  // Text on the clipboard with a line end and a character code page 437 lacks.
+  await browser.defaultBrowserContext().overridePermissions(
+    new URL(server.url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await page.evaluate(() => navigator.clipboard.writeText('ab€\r\nxyz\r\n'));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV');
+  await page.keyboard.up('Control');
+  await waitForText(25, ' File: AB?.XYZ', 1);
+  assert.equal(await page.$eval('#keyboard', (f) => f.value.trim()), '', 'nothing stays in the field');
+  await page.close();
+});
+
+test('F12 moves the focus out of the screen, Tab then moves on, and a click brings it back', async () => {
+  const { page, rows, waitForText } = await open();
+  await waitForText(7, 'Version 2.00');
+  assert.equal(await focused(page), 'keyboard');
+  assert.ok(await page.$eval('#hint', (h) => h.hidden), 'no hint while the screen has the keys');
+  // Tab stays with the program while the screen has the focus.
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'keyboard');
+  await waitForText(9, 'Concept:');
+
+  await page.keyboard.press('F12');
+  assert.equal(await focused(page), 'copy');
+  const shown = await rows();
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'sound');
+  assert.deepEqual(await rows(), shown, 'the program got no key');
+  const hint = await page.$eval('#hint', (h) => (h.hidden ? '' : h.textContent));
+  assert.match(hint, /F12/);
+  assert.match(await page.$eval('#help', (h) => h.textContent), /F12 moves the keyboard's focus/);
+
+  await page.click('#screen');
+  assert.equal(await focused(page), 'keyboard');
+  await page.keyboard.press('x');
+  await waitForText(3, 'Quit');
+  await page.close();
+});
+
+// The colour of each VGA dot of the cell at (row, col) as the canvas shows it, at `scale`
+// screenshot pixels a dot; each pixel of a dot must have the same colour.
+async function cellDots(page, row, col, scale) {
+  const canvas = await page.$('#screen');
+  const image = readPng(Buffer.from(await canvas.screenshot({ type: 'png' })));
+  assert.equal(image.width, 640 * scale, `the screen is drawn at ${scale} pixels a dot`);
+  const dots = [];
+  for (let y = 0; y < 16; ++y) {
+    for (let x = 0; x < 8; ++x) {
+      const px = ((col - 1) * 8 + x) * scale;
+      const py = ((row - 1) * 16 + y) * scale;
+      const colour = image.pixel(px, py);
+      for (let dy = 0; dy < scale; ++dy) {
+        for (let dx = 0; dx < scale; ++dx) {
+          assert.equal(image.pixel(px + dx, py + dy), colour, `dot ${x},${y} is one colour`);
+        }
+      }
+      dots.push(colour);
+    }
+  }
+  return dots;
+}
+
+test('letters come from the bitmap font, a dot as whole pixels, at scales 1 and 2', async () => {
+  for (const [scale, viewport] of [[1, { width: 800, height: 600 }],
+                                   [2, { width: 1400, height: 1000 }]]) {
+    const { page, rows, waitForText } = await open(server.url, viewport);
+    await waitForText(7, 'Version 2.00');
+    assert.equal((await page.evaluate(() => window.quorrand.layout())).scale, scale);
+    const col = (await rows())[6].indexOf('Version') + 1;
+    // "V" in white on blue, and "e" after it.
+    for (const [offset, code] of [[0, 0x56], [1, 0x65]]) {
+      const dots = await cellDots(page, 7, col + offset, scale);
+      const expected = [];
+      for (let y = 0; y < 16; ++y) {
+        for (let x = 0; x < 8; ++x) expected.push(fontDot(code, x, y) ? '#ffffff' : '#0000aa');
+      }
+      assert.deepEqual(dots, expected, `character ${code} at scale ${scale}`);
+    }
+    await page.close();
+  }
+});
