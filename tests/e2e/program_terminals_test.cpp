@@ -276,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\x1b[1 q"},
         // The Linux console takes no cursor shapes and has no alternate screen.
         Profile{"linux", {{"TERM", "linux"}}, Palette::kAnsi8, true, ""},
-        // tmux: its entry has no reset of its own, so the terminal's default shape comes back.
-        Profile{"tmux", {{"TERM", "screen-256color"}}, Palette::k256, true, "\x1b[0 q"},
+        // screen (TERM=screen-256color, no TMUX): it takes no cursor shapes.
+        Profile{"screen", {{"TERM", "screen-256color"}}, Palette::k256, true, ""},
         Profile{"no_color", {{"NO_COLOR", "1"}}, Palette::kNone, true, "\x1b[2 q"},
         Profile{"c_locale", {{"LANG", "C"}}, Palette::k256, false, "\x1b[2 q"}),
     [](const ::testing::TestParamInfo<Profile>& run) { return std::string(run.param.name); });
@@ -516,7 +516,7 @@ TEST(ProgramKeys, XtermIsAskedToGrowAndGetsItsSizeBackAtTheEnd) {
     // A stop gives the terminal back but keeps the size: the program goes on in it.
     std::size_t mark = term.Output().size();
     term.Kill(SIGTSTP);
-    ASSERT_TRUE(term.WaitForOutput("\x1b[?1;1036;2004;7;25r", mark)) << term.Describe();
+    ASSERT_TRUE(term.WaitForOutput("\x1b[?1;1036;2004;7;12;25r", mark)) << term.Describe();
     term.Settle();
     EXPECT_EQ(term.OutputSince(mark).find("\x1b[8;"), std::string::npos) << term.Describe();
     term.Kill(SIGCONT);

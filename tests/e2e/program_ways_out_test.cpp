@@ -89,12 +89,21 @@ struct WayOut {
   const char* last_words = "";  // what stays on the user's screen ("" for nothing checked)
 };
 
-// Where the last frame ends in `log`: frames are sent as synchronized updates.
+// Where the last frame ends in `log`: frames are sent as synchronized updates where the
+// terminal takes them; elsewhere the restore, which alone sends CAN, comes after the last one.
 std::size_t LastFrameEnd(const std::string& log) {
   const std::size_t begin = log.rfind("\x1b[?2026h");
-  if (begin == std::string::npos) return 0;
+  if (begin == std::string::npos) {
+    const std::size_t restore = log.rfind('\x18');
+    return restore == std::string::npos ? 0 : restore;
+  }
   const std::size_t end = log.find("\x1b[?2026l", begin);
   return end == std::string::npos ? log.size() : end + 8;
+}
+
+// Where the first frame starts in `log`: its colours reset and the screen cleared.
+std::size_t FirstFrame(const std::string& log) {
+  return log.find("\x1b[0m\x1b[H\x1b[");
 }
 
 // The parameters of the last SGR sequence in `log` and where it starts.
@@ -303,9 +312,9 @@ TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
   const Kind kinds[] = {
       {"xterm, whatever TERM says",
        {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
-       {{"\x1b[?1;1036;2004;7;25s", "\x1b[?1;1036;2004;7;25r"},       // the user's modes saved
+       {{"\x1b[?1;1036;2004;7;12;25s", "\x1b[?1;1036;2004;7;12;25r"},  // the user's modes saved
         {"\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;", "\x1b]104\x1b\\"},  // the VGA palette
-        {"\x1b]12;#", "\x1b]112\x1b\\"},                              // the cursor's colour
+        {"\x1b]12;#", "\x1b]112"},  // the cursor's colour, by terminfo's Cs and Cr
         // The emulator said its cursor is a blinking block (1): that comes back, not
         // terminfo's steady block.
         {"\x1b[3 q", "\x1b[1 q"}}},
@@ -365,7 +374,7 @@ TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
       EXPECT_EQ(end.signal, way.killed_by);
 
       const std::string& log = term.Output();
-      const std::size_t first_frame = log.find("\x1b[?2026h");
+      const std::size_t first_frame = FirstFrame(log);
       const std::size_t frame_end = LastFrameEnd(log);
       for (const auto& [set, reset] : kind.set_then_reset) {
         SCOPED_TRACE(EscapedBytes(set));

@@ -57,7 +57,7 @@ class TerminalDevices : public Devices {
   // Takes what the signals and the terminal's answers brought since the last look: a resize
   // (or a continue after a stop) redraws the screen.
   void TakeNews();
-  // Makes the restore bytes what the answers so far call for.
+  // Makes the restore bytes what the answers and changes so far call for.
   void UpdateRestore();
   // Waits until the signal pipe (and with `with_input`, the terminal) has something, or until
   // `deadline` (none: without limit), and reads what the terminal sent.
@@ -66,7 +66,7 @@ class TerminalDevices : public Devices {
   int input_fd_;             // where keys come from
   int output_fd_;            // where the screen goes
   TerminalFacts facts_;      // what the plan was made from, for the restore after answers
-  TerminalAnswers answers_;  // what the terminal said since (its user's cursor shape, ...)
+  TerminalChanges changes_;  // what the program did since that is given back
   std::string restore_;      // gives the terminal back (prepared at start and on answers)
   std::string farewell_;     // sent after it at the end (the user's window size)
   std::string bell_;         // rings the bell
@@ -151,8 +151,8 @@ TerminalDevices::~TerminalDevices() {
 }
 
 void TerminalDevices::UpdateRestore() {
-  std::string restore = MakeRestore(facts_, answers_);
-  std::string farewell = MakeFarewell(answers_);
+  std::string restore = MakeRestore(facts_, changes_);
+  std::string farewell = MakeFarewell(changes_);
   std::string error;
   // Too long to keep: the bytes made at start stay, which give back all but the answers.
   if (!ReplaceTtyRestore(restore, farewell, error)) return;
@@ -165,7 +165,7 @@ void TerminalDevices::TakeNews() {
   while (input_.TakeReport(report)) {
     const int style = ParseCursorStyleReport(report);
     if (style < 0) continue;
-    answers_.cursor_style = style;
+    facts_.replies.cursor_style = style;
     UpdateRestore();
   }
   DrainSignalWake();
@@ -176,8 +176,8 @@ void TerminalDevices::TakeNews() {
     // The first resize after the request is its answer (or the user's own): if the terminal
     // grew, the user's size comes back at the end.
     if (display_.Width() > asked_from_columns_ || display_.Height() > asked_from_lines_) {
-      answers_.columns = asked_from_columns_;
-      answers_.lines = asked_from_lines_;
+      changes_.columns = asked_from_columns_;
+      changes_.lines = asked_from_lines_;
       UpdateRestore();
     }
     asked_from_columns_ = asked_from_lines_ = 0;
@@ -186,6 +186,12 @@ void TerminalDevices::TakeNews() {
 
 void TerminalDevices::Present(const VideoState& video) {
   TakeNews();
+  if (!changes_.cursor_shown && !CursorHidden(video.cursor_shape)) {
+    // Frames give the cursor the program's shape and colour from now on: the user's come back,
+    // from before they are changed.
+    changes_.cursor_shown = true;
+    UpdateRestore();
+  }
   // While keys wait, the program answers them before it waits again, and the grid it then
   // presents replaces this one: drawing (or even comparing) this one would only slow a paste
   // down.

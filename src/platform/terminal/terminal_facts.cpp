@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "platform/terminal/terminal_kinds.h"
 #include "platform/terminal/terminfo_entry.h"
 
 namespace quorrand {
@@ -16,6 +17,8 @@ namespace {
 constexpr const char* kExtendedStrings[] = {
     "Ss",  // set the cursor style (DECSCUSR)
     "Se",  // reset it to the terminal's own
+    "Cs",  // set the cursor's colour
+    "Cr",  // reset it to the terminal's own
 };
 
 const char* Env(const char* name) {
@@ -112,12 +115,10 @@ bool GatherTerminalFacts(int fd, TerminalFacts& facts, std::string& error) {
 
   facts.colorterm = Env("COLORTERM");
   facts.no_color = *Env("NO_COLOR") != '\0';
-  facts.kitty = EnvSet("KITTY_WINDOW_ID");
-  facts.vte = EnvSet("VTE_VERSION");
-  facts.konsole = EnvSet("KONSOLE_VERSION");
-  facts.xterm = EnvSet("XTERM_VERSION");
-  facts.tmux = EnvSet("TMUX");
-  facts.multiplexer = facts.tmux || EnvSet("STY");
+  for (std::string_view name : KindEnvironmentNames()) {
+    const std::string variable(name);
+    if (EnvSet(variable.c_str())) facts.environment.emplace(variable, Env(variable.c_str()));
+  }
   facts.remote = EnvSet("SSH_CONNECTION") || EnvSet("SSH_TTY");
   const std::string codeset = LocaleCodeset();
   facts.encoding = EncodingOfCodeset(codeset);

@@ -51,12 +51,9 @@ struct TerminalFacts {
   std::string term;          // TERM
   std::string colorterm;     // COLORTERM
   bool no_color = false;     // NO_COLOR is set and not empty
-  bool kitty = false;        // KITTY_WINDOW_ID is set
-  bool vte = false;          // VTE_VERSION is set
-  bool konsole = false;      // KONSOLE_VERSION is set
-  bool xterm = false;        // XTERM_VERSION is set: xterm itself, unless a multiplexer is between
-  bool multiplexer = false;  // TMUX or STY is set: tmux or screen stands between us and it
-  bool tmux = false;         // TMUX is set: that multiplexer is tmux
+  // The variables that name a kind of terminal (KindEnvironmentNames, terminal_kinds.h),
+  // those that are set, with their values: "VTE_VERSION" -> "7006".
+  std::map<std::string, std::string> environment;
   bool remote = false;       // SSH_CONNECTION or SSH_TTY is set: the user sits at another machine
 
   // --- The locale.

@@ -5,17 +5,10 @@
 #include <string_view>
 
 #include "platform/pc_keys.h"
+#include "platform/terminal/terminal_kinds.h"
 
 namespace quorrand {
 namespace {
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
 
 // The terminfo capabilities of the keys the program knows, and the PC key each one is.
 struct KeyCapability {
@@ -33,28 +26,145 @@ constexpr KeyCapability kKeyCapabilities[] = {
     {"kf11", {0, kScanF11}},    {"kf12", {0, kScanF12}},
 };
 
-// One mode the program puts the terminal in for its run: the bytes that enter it and the
-// bytes that leave it (empty where there is nothing to undo).
+// One change the program makes to the terminal for its run: the bytes that make it and the
+// bytes that undo it. A `kept` change needs no undoing (the line-drawing set made available),
+// or its `leave` undoes what the run left (the program's screen cleared away).
 struct Mode {
   std::string enter;
   std::string leave;
+  bool kept = false;
 };
 
-// Terminals known to answer the DECRQSS question for the cursor shape (or to ignore it without
-// showing anything) and to take the cursor's colour (OSC 12, given back by OSC 112).
-bool AnswersStatusQueries(const TerminalFacts& facts) {
-  if (facts.multiplexer) return false;
-  return IsXterm(facts) || facts.vte || facts.kitty || StartsWith(facts.term, "foot");
+// A piece of a string: a change of one DEC private mode (CSI ? Pn h or l), or other bytes.
+struct Piece {
+  int mode = -1;      // the private mode, -1 for other bytes
+  bool set = false;   // h
+  std::string bytes;  // the other bytes
+};
+
+// `text` taken apart at its private mode changes; a list of modes (CSI ? 12;25 h) becomes one
+// piece for each.
+std::vector<Piece> Pieces(std::string_view text) {
+  std::vector<Piece> pieces;
+  const auto other = [&pieces](std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (pieces.empty() || pieces.back().mode >= 0) pieces.emplace_back();
+    pieces.back().bytes += bytes;
+  };
+  std::size_t from = 0;
+  for (std::size_t at = text.find("\x1b[?"); at != std::string_view::npos;
+       at = text.find("\x1b[?", from)) {
+    const std::size_t end = text.find_first_not_of("0123456789;", at + 3);
+    const std::string_view list =
+        end == std::string_view::npos ? std::string_view() : text.substr(at + 3, end - at - 3);
+    std::vector<int> modes;
+    for (std::size_t start = 0; start < list.size();) {
+      const std::size_t semicolon = std::min(list.find(';', start), list.size());
+      const std::string_view number = list.substr(start, semicolon - start);
+      if (number.empty() || number.size() > 5) {
+        modes.clear();
+        break;
+      }
+      modes.push_back(std::stoi(std::string(number)));
+      start = semicolon + 1;
+    }
+    if (modes.empty() || (text[end] != 'h' && text[end] != 'l')) {
+      other(text.substr(from, at + 3 - from));
+      from = at + 3;
+      continue;
+    }
+    other(text.substr(from, at - from));
+    for (int mode : modes) pieces.push_back({mode, text[end] == 'h', ""});
+    from = end + 1;
+  }
+  other(text.substr(from));
+  return pieces;
 }
 
-// The program talks to tmux itself (a pane of it), which keeps a palette for each pane (OSC 4
-// and OSC 104) and draws it on whatever terminal it runs in.
-bool IsTmux(const TerminalFacts& facts) {
-  return facts.tmux && (StartsWith(facts.term, "screen") || StartsWith(facts.term, "tmux"));
+std::string Joined(const std::vector<Piece>& pieces) {
+  std::string text;
+  for (const Piece& piece : pieces) {
+    text += piece.mode < 0 ? piece.bytes
+                           : "\x1b[?" + std::to_string(piece.mode) + (piece.set ? 'h' : 'l');
+  }
+  return text;
 }
 
-bool IsLinuxConsole(const TerminalFacts& facts) {
-  return StartsWith(facts.term, "linux") && !facts.multiplexer;
+// What the user had of private mode `mode` before the program changed it.
+struct UserMode {
+  int state = -1;          // 1 on, 0 off, -1 not known
+  bool changeable = true;  // false: the terminal said it has no such mode, or cannot change it
+};
+UserMode UserModeOf(const TerminalFacts& facts, const TerminalKind& kind, int mode) {
+  switch (facts.replies.Mode(mode)) {
+    case ModeReport::kSet:
+      return {1, true};
+    case ModeReport::kReset:
+      return {0, true};
+    case ModeReport::kNotRecognised:
+    case ModeReport::kPermanentlySet:
+    case ModeReport::kPermanentlyReset:
+      return {-1, false};
+    case ModeReport::kUnanswered:
+      break;
+  }
+  // Unasked, or no answer came: the mode's usual default, where the kind has one of its own.
+  if (mode == 1036) return {kind.meta_sends_escape ? 1 : 0, true};
+  return {};
+}
+
+// `mode` as the terminal can be given it back: each private mode it changes put back as the
+// user had it, where the terminal said so (a kind that saves its modes gets them back by
+// XTRESTORE instead); a mode the terminal has not, or cannot change, left alone. Nothing at all
+// where something it changes could not be put back.
+Mode GivenBack(const Mode& mode, const TerminalFacts& facts, const TerminalKind& kind) {
+  if (mode.kept || mode.enter.empty()) return mode;
+  std::vector<Piece> enter;
+  std::vector<Piece> leave = Pieces(mode.leave);
+  for (const Piece& piece : Pieces(mode.enter)) {
+    if (piece.mode < 0) {
+      // Bytes that only terminfo's leave string undoes.
+      if (mode.leave.empty()) return {};
+      enter.push_back(piece);
+      continue;
+    }
+    const UserMode user = UserModeOf(facts, kind, piece.mode);
+    if (!user.changeable) {
+      std::erase_if(leave, [&piece](const Piece& left) { return left.mode == piece.mode; });
+      continue;
+    }
+    enter.push_back(piece);
+    if (kind.saves_modes) continue;
+    bool left = false;
+    for (Piece& undo : leave) {
+      if (undo.mode != piece.mode) continue;
+      left = true;
+      if (user.state >= 0) undo.set = user.state == 1;
+    }
+    if (left) continue;
+    if (user.state < 0) return {};
+    leave.push_back({piece.mode, user.state == 1, ""});
+  }
+  if (enter.empty()) return {};
+  return {Joined(enter), Joined(leave)};
+}
+
+// `text` (terminfo's way of showing the cursor) with each private mode it changes put back as
+// the user had it, where the terminal said so.
+std::string AsTheUserHadIt(const std::string& text, const TerminalFacts& facts,
+                           const TerminalKind& kind) {
+  if (kind.saves_modes) return text;
+  std::vector<Piece> pieces = Pieces(text);
+  bool changed = false;
+  for (Piece& piece : pieces) {
+    if (piece.mode < 0) continue;
+    const UserMode user = UserModeOf(facts, kind, piece.mode);
+    if (user.state >= 0 && user.state != (piece.set ? 1 : 0)) {
+      piece.set = user.state == 1;
+      changed = true;
+    }
+  }
+  return changed ? Joined(pieces) : text;
 }
 
 // The ANSI palette entry `entry` (0..15: red is 1, blue 4) holds this VGA colour.
@@ -63,175 +173,202 @@ Rgb VgaOfAnsiEntry(int entry) {
   return VgaColour(pc);
 }
 
-// The 16 palette entries set to the VGA colours, and the user's palette given back: OSC 4 and
-// OSC 104 for xterm and tmux, the console's own sequences on Linux. Nothing elsewhere.
-struct PaletteMode {
-  std::string set;
-  std::string reset;
-};
-PaletteMode VgaPalette(const TerminalFacts& facts) {
-  PaletteMode palette;
+// The 16 palette entries set to the VGA colours, and the user's palette given back, as the
+// kind takes them.
+Mode VgaPalette(const TerminalFacts& facts, const TerminalKind& kind) {
+  Mode palette;
   if (ChooseColourDepth(facts) == ColourDepth::kMonochrome) return palette;
   char text[32];
-  if (IsXterm(facts) || IsTmux(facts)) {
-    palette.set = "\x1b]4";
+  if (kind.palette == PaletteWay::kOsc4) {
+    palette.enter = "\x1b]4";
     for (int entry = 0; entry < 16; ++entry) {
       const Rgb rgb = VgaOfAnsiEntry(entry);
       std::snprintf(text, sizeof text, ";%d;rgb:%02x/%02x/%02x", entry, rgb.r, rgb.g, rgb.b);
-      palette.set += text;
+      palette.enter += text;
     }
-    palette.set += "\x1b\\";
-    palette.reset = "\x1b]104\x1b\\";
-  } else if (IsLinuxConsole(facts)) {
+    palette.enter += "\x1b\\";
+    palette.leave = "\x1b]104\x1b\\";
+  } else if (kind.palette == PaletteWay::kLinuxConsole) {
     for (int entry = 0; entry < 16; ++entry) {
       const Rgb rgb = VgaOfAnsiEntry(entry);
       std::snprintf(text, sizeof text, "\x1b]P%x%02x%02x%02x", entry, rgb.r, rgb.g, rgb.b);
-      palette.set += text;
+      palette.enter += text;
     }
-    palette.reset = "\x1b]R";
+    palette.leave = "\x1b]R";
   }
   return palette;
 }
 
-// The program's modes in the order they are entered; they are left in reverse order. A new
-// mode (one the terminal must be given back without) goes here.
-std::vector<Mode> ProgramModes(const TerminalFacts& facts, const TerminalProfile& profile) {
-  const std::string smcup = facts.String("smcup");
-  const PaletteMode palette = VgaPalette(facts);
-  return {
-      {facts.String("enacs"), ""},  // the line-drawing set made available
+// True where the terminal has both ways of the alternate screen.
+bool HasAlternateScreen(const TerminalFacts& facts) {
+  return !facts.String("smcup").empty() && !facts.String("rmcup").empty();
+}
+
+// The program's modes in the order they are entered, each as it can be given back; they are
+// left in reverse order. A new mode (one the terminal must be given back without) goes here.
+std::vector<Mode> ProgramModes(const TerminalFacts& facts, const TerminalKind& kind,
+                               const TerminalProfile& profile) {
+  const std::vector<Mode> modes = {
+      {facts.String("enacs"), "", true},  // the line-drawing set made available
       // The alternate screen; without one the program's screen is cleared away at the end.
-      {smcup, smcup.empty() ? profile.clear_screen : facts.String("rmcup")},
-      {palette.set, palette.reset},                  // the VGA colours
+      HasAlternateScreen(facts) ? Mode{facts.String("smcup"), facts.String("rmcup")}
+                                : Mode{"", profile.clear_screen, true},
+      VgaPalette(facts, kind),                       // the VGA colours
       {facts.String("smkx"), facts.String("rmkx")},  // the keypad in application mode
-      {"\x1b[?1036h", "\x1b[?1036l"},                // the Meta key as an Esc prefix (xterm)
+      {"\x1b[?1036h", "\x1b[?1036l"},                // the Meta key as an Esc prefix
       {"\x1b[?2004h", "\x1b[?2004l"},                // bracketed paste
       {facts.String("rmam"), facts.String("smam")},  // no automatic margins
   };
+  std::vector<Mode> given_back;
+  for (const Mode& mode : modes) given_back.push_back(GivenBack(mode, facts, kind));
+  return given_back;
 }
 
-// The DEC private modes that `modes` set or reset, and the cursor's visibility that frames
-// change, as "1;1036;2004;7;25": the modes saved before they change and restored after. The
-// screen switches are left out: restoring one would move the cursor back to where it was saved.
-std::string ChangedPrivateModes(const std::vector<Mode>& modes) {
-  std::vector<std::string> numbers;
-  auto add = [&](const std::string& number) {
-    if (number == "47" || number == "1047" || number == "1048" || number == "1049") return;
-    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
-      numbers.push_back(number);
-    }
-  };
-  for (const Mode& mode : modes) {
-    const std::string& text = mode.enter;
-    for (std::size_t at = text.find("\x1b[?"); at != std::string::npos;
-         at = text.find("\x1b[?", at + 1)) {
-      const std::size_t end = text.find_first_not_of("0123456789;", at + 3);
-      if (end == std::string::npos || (text[end] != 'h' && text[end] != 'l')) continue;
-      const std::string list = text.substr(at + 3, end - at - 3);
-      for (std::size_t from = 0; from <= list.size();) {
-        const std::size_t semicolon = std::min(list.find(';', from), list.size());
-        if (semicolon > from) add(list.substr(from, semicolon - from));
-        from = semicolon + 1;
+// The DEC private modes that `modes` and the frames' ways of hiding and showing the cursor
+// change, as "1;1036;2004;7;12;25": the modes saved before they change and restored after.
+// The screen switches are left out: restoring one would move the cursor back to where it was
+// saved.
+std::string ChangedPrivateModes(const std::vector<Mode>& modes, const TerminalProfile& profile) {
+  std::vector<int> numbers;
+  const auto add = [&numbers](const std::string& text) {
+    for (const Piece& piece : Pieces(text)) {
+      if (piece.mode < 0 || piece.mode == 47 || (piece.mode >= 1047 && piece.mode <= 1049)) {
+        continue;
+      }
+      if (std::find(numbers.begin(), numbers.end(), piece.mode) == numbers.end()) {
+        numbers.push_back(piece.mode);
       }
     }
-  }
-  add("25");
+  };
+  for (const Mode& mode : modes) add(mode.enter);
+  add(profile.cursor_visible);
+  add(profile.cursor_invisible);
   std::string joined;
-  for (const std::string& number : numbers) joined += (joined.empty() ? "" : ";") + number;
+  for (int number : numbers) joined += (joined.empty() ? "" : ";") + std::to_string(number);
   return joined;
 }
 
 // The modes with, where the terminal keeps them (XTSAVE and XTRESTORE), the user's private
 // modes saved first and restored last.
-std::vector<Mode> ModesGivenBack(const TerminalFacts& facts, const TerminalProfile& profile) {
-  std::vector<Mode> modes = ProgramModes(facts, profile);
-  if (IsXterm(facts)) {
-    const std::string changed = ChangedPrivateModes(modes);
+std::vector<Mode> ModesGivenBack(const TerminalFacts& facts, const TerminalKind& kind,
+                                 const TerminalProfile& profile) {
+  std::vector<Mode> modes = ProgramModes(facts, kind, profile);
+  if (kind.saves_modes) {
+    const std::string changed = ChangedPrivateModes(modes, profile);
     modes.insert(modes.begin(), {"\x1b[?" + changed + "s", "\x1b[?" + changed + "r"});
   }
   return modes;
 }
 
+// The user's cursor shape: as the terminal said, else terminfo's reset, else the kind's own
+// default.
+std::string CursorShapeReset(const TerminalFacts& facts, const TerminalKind& kind) {
+  if (facts.replies.cursor_style >= 0) {
+    return "\x1b[" + std::to_string(facts.replies.cursor_style) + " q";
+  }
+  if (std::string se = facts.String("Se"); !se.empty()) return se;
+  return "\x1b[" + std::to_string(kind.cursor_style) + " q";
+}
+
+// The user's cursor colour: as the terminal said, else terminfo's reset, else the kind's.
+std::string CursorColourReset(const TerminalFacts& facts, const TerminalKind& kind) {
+  if (!facts.replies.cursor_colour.empty()) {
+    return "\x1b]12;" + facts.replies.cursor_colour + "\x1b\\";
+  }
+  if (std::string cr = facts.String("Cr"); !cr.empty()) return cr;
+  return std::string(kind.cursor_colour_reset);
+}
+
 // What frames change on their way, put back before the modes are left. CAN first ends any
 // sequence that a frame cut short by a signal left open; then the end of synchronized output,
 // in case it was cut inside one; then the colours, the character set, the cursor's visibility,
-// its shape (the user's, where the terminal said, else terminfo's reset: after the visibility,
-// whose terminfo string may stop a blink) and its colour.
-std::string FrameReset(const TerminalFacts& facts, const TerminalProfile& profile,
-                       const TerminalAnswers& answers) {
-  std::string reset = "\x18\x1b[?2026l\x1b[0m" + profile.exit_line_drawing + profile.cursor_visible;
-  if (profile.cursor_shapes) {
-    const std::string cursor_reset = facts.String("Se");
-    if (answers.cursor_style >= 0) {
-      reset += "\x1b[" + std::to_string(answers.cursor_style) + " q";
-    } else {
-      reset += cursor_reset.empty() ? "\x1b[0 q" : cursor_reset;
-    }
+// and once a frame has shown the cursor, its shape (after the visibility, whose terminfo string
+// may stop a blink) and its colour.
+std::string FrameReset(const TerminalFacts& facts, const TerminalKind& kind,
+                       const TerminalProfile& profile, const TerminalChanges& changes) {
+  std::string reset = "\x18";
+  if (profile.synchronized) reset += "\x1b[?2026l";
+  reset += "\x1b[0m" + profile.exit_line_drawing +
+           AsTheUserHadIt(profile.cursor_visible, facts, kind);
+  if (changes.cursor_shown) {
+    if (profile.cursor_shapes) reset += CursorShapeReset(facts, kind);
+    if (profile.cursor_colour) reset += CursorColourReset(facts, kind);
   }
-  if (profile.cursor_colour) reset += "\x1b]112\x1b\\";
   return reset;
 }
 
-// The restore bytes for the terminal of `facts`, drawn with `profile` in `modes`, once it gave
-// `answers`: the frames' changes undone, then the modes left in reverse order.
-std::string RestoreOf(const TerminalFacts& facts, const TerminalProfile& profile,
-                      const std::vector<Mode>& modes, const TerminalAnswers& answers) {
-  std::string restore = FrameReset(facts, profile, answers);
+// The restore bytes for the terminal of `facts`, drawn with `profile` in `modes`, once the
+// program did `changes`: the frames' changes undone, then the modes left in reverse order.
+std::string RestoreOf(const TerminalFacts& facts, const TerminalKind& kind,
+                      const TerminalProfile& profile, const std::vector<Mode>& modes,
+                      const TerminalChanges& changes) {
+  std::string restore = FrameReset(facts, kind, profile, changes);
   for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) restore += mode->leave;
   return restore;
+}
+
+// True where frames go out as synchronized output: as the terminal said of mode 2026, else as
+// the kind is known to take it.
+bool TakesSynchronizedOutput(const TerminalFacts& facts, const TerminalKind& kind) {
+  switch (facts.replies.Mode(2026)) {
+    case ModeReport::kSet:
+    case ModeReport::kReset:
+      return true;
+    case ModeReport::kNotRecognised:
+    case ModeReport::kPermanentlySet:
+    case ModeReport::kPermanentlyReset:
+      return false;
+    case ModeReport::kUnanswered:
+      break;
+  }
+  return kind.synchronized;
+}
+
+// terminfo's Cs as what goes before and after the colour, where it takes the colour as its
+// one string parameter.
+bool SplitCursorColour(const std::string& cs, std::string& start, std::string& end) {
+  const std::size_t at = cs.find("%p1%s");
+  if (at == std::string::npos) return false;
+  std::string before = cs.substr(0, at), after = cs.substr(at + 5);
+  if (before.find('%') != std::string::npos || after.find('%') != std::string::npos) return false;
+  start = std::move(before);
+  end = std::move(after);
+  return true;
 }
 
 }  // namespace
 
 ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
   if (facts.no_color || facts.colours < 8) return ColourDepth::kMonochrome;
-  if (facts.colorterm == "truecolor" || facts.colorterm == "24bit") {
+  const TerminalKind& kind = KindOf(facts);
+  // The sixteen colours are the VGA ones while the program runs (VgaPalette), whatever colours
+  // terminfo names.
+  if (kind.palette == PaletteWay::kOsc4) return ColourDepth::kAnsi16;
+  if (kind.direct_colour || facts.colorterm == "truecolor" || facts.colorterm == "24bit") {
     return ColourDepth::kTrueColour;
   }
-  // The sixteen colours of xterm and tmux are the VGA ones while the program runs
-  // (VgaPalette), whatever colours their terminfo entries name.
-  if (IsXterm(facts) || IsTmux(facts)) return ColourDepth::kAnsi16;
   if (facts.colours >= 256) return ColourDepth::kPalette256;
   if (facts.colours >= 16) return ColourDepth::kAnsi16;
   return ColourDepth::kAnsi8;
 }
 
-bool BlinksText(const TerminalFacts& facts) {
-  if (facts.kitty || facts.vte || facts.konsole) return false;
-  const std::string_view term = facts.term;
-  // The rxvt family takes SGR 5 as a bright background where the cell has a colour.
-  return !(Contains(term, "kitty") || StartsWith(term, "vte") || StartsWith(term, "gnome") ||
-           StartsWith(term, "konsole") || StartsWith(term, "rxvt"));
-}
-
-bool TakesCursorShapes(const TerminalFacts& facts) {
-  if (!facts.String("Ss").empty() || facts.kitty || facts.vte || facts.konsole) return true;
-  static constexpr std::string_view kKnown[] = {"xterm",     "screen", "tmux",    "rxvt",  "kitty",
-                                                "alacritty", "foot",   "wezterm", "vte",   "gnome",
-                                                "konsole",   "st-",    "contour", "mintty"};
-  for (std::string_view prefix : kKnown) {
-    if (StartsWith(facts.term, prefix)) return true;
-  }
-  return Contains(facts.term, "kitty");
-}
-
-bool IsXterm(const TerminalFacts& facts) {
-  return facts.xterm && !facts.multiplexer && !StartsWith(facts.term, "screen") &&
-         !StartsWith(facts.term, "tmux");
-}
-
 TerminalProfile MakeTerminalProfile(const TerminalFacts& facts) {
+  const TerminalKind& kind = KindOf(facts);
   TerminalProfile profile;
   profile.depth = ChooseColourDepth(facts);
-  profile.blink = BlinksText(facts);
-  profile.cursor_shapes = TakesCursorShapes(facts);
+  profile.blink = kind.blinks;
+  profile.cursor_shapes = kind.cursor_shapes == Takes::kYes ||
+                          (kind.cursor_shapes == Takes::kTerminfo && !facts.String("Ss").empty());
   // Only the form of rep that the renderer writes itself: the character, then CSI count-1 b.
-  // Never through tmux or screen, whatever TERM says: they repeat ASCII characters at most.
-  profile.repeat = !facts.multiplexer && facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
-  // Most terminals that take rep repeat only ASCII characters; these repeat whatever came
-  // before, the shades and lines of code page 437 too.
-  profile.repeat_any_character = IsXterm(facts) || facts.vte || facts.kitty;
-  profile.cursor_colour = profile.depth != ColourDepth::kMonochrome && AnswersStatusQueries(facts);
+  const bool rep = facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
+  profile.repeat = kind.repeat == RepeatWay::kAnyCharacter ||
+                   (kind.repeat == RepeatWay::kTerminfo && rep);
+  profile.repeat_any_character = kind.repeat == RepeatWay::kAnyCharacter;
+  // A terminal that told its cursor's colour takes one, and gets that colour back.
+  profile.cursor_colour = profile.depth != ColourDepth::kMonochrome &&
+                          (kind.cursor_colour || !facts.replies.cursor_colour.empty());
+  SplitCursorColour(facts.String("Cs"), profile.cursor_colour_start, profile.cursor_colour_end);
+  profile.synchronized = TakesSynchronizedOutput(facts, kind);
   // Line drawing needs both the map and the switches in and out of it.
   const std::string acsc = facts.String("acsc");
   const std::string smacs = facts.String("smacs");
@@ -262,14 +399,17 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
   }
   plan.profile = MakeTerminalProfile(facts);
 
-  const std::vector<Mode> modes = ModesGivenBack(facts, plan.profile);
+  const TerminalKind& kind = KindOf(facts);
+  plan.kind = kind.name;
+  const std::vector<Mode> modes = ModesGivenBack(facts, kind, plan.profile);
   for (const Mode& mode : modes) plan.setup += mode.enter;
-  // The question comes last, so that its answer is about the user's own cursor shape: no
-  // frame has changed it yet.
-  plan.asks_cursor_style = plan.profile.cursor_shapes && AnswersStatusQueries(facts);
+  // Where the terminal was not asked at start, or gave no answer then: the question comes last,
+  // so that its answer is about the user's own cursor shape: no frame has changed it yet.
+  plan.asks_cursor_style = plan.profile.cursor_shapes && kind.reports_cursor &&
+                           !facts.replies.answered && facts.replies.cursor_style < 0;
   if (plan.asks_cursor_style) plan.setup += "\x1bP$q q\x1b\\";
-  plan.restore = RestoreOf(facts, plan.profile, modes, TerminalAnswers());
-  plan.alternate_screen = !facts.String("smcup").empty();
+  plan.restore = RestoreOf(facts, kind, plan.profile, modes, TerminalChanges());
+  plan.alternate_screen = HasAlternateScreen(facts);
 
   for (const KeyCapability& key : kKeyCapabilities) {
     const std::string sequence = facts.String(key.name);
@@ -284,21 +424,22 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
   return plan;
 }
 
-std::string MakeRestore(const TerminalFacts& facts, const TerminalAnswers& answers) {
+std::string MakeRestore(const TerminalFacts& facts, const TerminalChanges& changes) {
+  const TerminalKind& kind = KindOf(facts);
   const TerminalProfile profile = MakeTerminalProfile(facts);
-  return RestoreOf(facts, profile, ModesGivenBack(facts, profile), answers);
+  return RestoreOf(facts, kind, profile, ModesGivenBack(facts, kind, profile), changes);
 }
 
-std::string MakeFarewell(const TerminalAnswers& answers) {
-  if (answers.columns <= 0 || answers.lines <= 0) return "";
-  return "\x1b[8;" + std::to_string(answers.lines) + ";" + std::to_string(answers.columns) + "t";
+std::string MakeFarewell(const TerminalChanges& changes) {
+  if (changes.columns <= 0 || changes.lines <= 0) return "";
+  return "\x1b[8;" + std::to_string(changes.lines) + ";" + std::to_string(changes.columns) + "t";
 }
 
 std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines) {
   if (columns >= kScreenCols && lines >= kScreenRows) return "";
   // xterm takes it where its window operations are allowed, and VTE terminals in some
   // versions; elsewhere it is not sent at all.
-  if (!IsXterm(facts) && !(facts.vte && !facts.multiplexer)) return "";
+  if (!KindOf(facts).window_ops) return "";
   return "\x1b[8;" + std::to_string(std::max(lines, kScreenRows)) + ";" +
          std::to_string(std::max(columns, kScreenCols)) + "t";
 }

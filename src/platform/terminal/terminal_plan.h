@@ -18,26 +18,28 @@
 
 namespace quorrand {
 
-// What the terminal said, or what the program did to it, after the plan was made, that changes
-// how the terminal is given back (MakeRestore).
-struct TerminalAnswers {
-  int cursor_style = -1;  // the user's cursor shape (DECSCUSR) as the terminal reported it
-  int columns = 0;        // the size to give back: the terminal grew when the program asked
-  int lines = 0;          // it to (0: none)
+// What the program did to the terminal after the plan was made that changes how the terminal
+// is given back (MakeRestore). What the terminal itself said is in TerminalFacts::replies.
+struct TerminalChanges {
+  // A frame has shown the cursor, in the program's shape and colour: those are given back.
+  bool cursor_shown = false;
+  int columns = 0;  // the size to give back: the terminal grew when the program asked it to
+  int lines = 0;    // (0: none)
 };
 
 struct TerminalPlan {
   std::string refusal;      // why the program cannot run on this terminal; empty when it can
+  const char* kind = "";    // the kind of terminal it is (terminal_kinds.h)
   TerminalProfile profile;  // how frames are drawn
   // Sent when the program takes the terminal (and again when it continues after a stop):
   // enters the program's modes. The first frame clears the screen.
   std::string setup;
   // Sent when the program gives the terminal back, also from a signal handler: undoes what a
-  // frame may have left half done, then leaves the modes of `setup` in reverse order. What it
-  // is once the terminal has answered: MakeRestore.
+  // frame may have left half done, then leaves the modes of `setup` in reverse order, each as
+  // the terminal had it. What it is once a frame has shown the cursor: MakeRestore.
   std::string restore;
-  // `setup` asks the terminal for the user's cursor shape (DECRQSS); the answer arrives later
-  // among the keys (ParseCursorStyleReport).
+  // `setup` asks the terminal for the user's cursor shape (DECRQSS), where it was not asked at
+  // start; the answer arrives later among the keys (ParseCursorStyleReport).
   bool asks_cursor_style = false;
   bool alternate_screen = false;  // the program draws on the alternate screen
   // What terminfo says the keys send, for the key decoder, ahead of the forms it knows.
@@ -53,12 +55,12 @@ struct TerminalPlan {
 // The plan for the terminal that `facts` describe. Pure.
 TerminalPlan MakeTerminalPlan(const TerminalFacts& facts);
 
-// The restore bytes of the plan for `facts` once the terminal gave `answers`. Pure.
-std::string MakeRestore(const TerminalFacts& facts, const TerminalAnswers& answers);
+// The restore bytes of the plan for `facts` once the program did `changes`. Pure.
+std::string MakeRestore(const TerminalFacts& facts, const TerminalChanges& changes);
 
 // What is sent after the restore when the terminal is given back for good, not at a stop: the
 // size it had before the program asked it to grow. Pure.
-std::string MakeFarewell(const TerminalAnswers& answers);
+std::string MakeFarewell(const TerminalChanges& changes);
 
 // The request that makes a terminal of `columns` x `lines` large enough for the grid (CSI 8 t),
 // keeping what it has to spare; empty when it is large enough or takes no such request.
@@ -70,21 +72,10 @@ int ParseCursorStyleReport(const std::string& report);
 
 // --- The profile's decisions, one at a time (MakeTerminalPlan uses them).
 
-// How many colours the terminal gets: none with NO_COLOR or without colours, 24-bit when
-// COLORTERM says so, else the palette that terminfo reports.
+// How many colours the terminal gets: none with NO_COLOR or without colours, the sixteen of
+// the VGA palette where the program sets it, 24-bit where the kind takes it or COLORTERM says
+// so, else the palette that terminfo reports.
 ColourDepth ChooseColourDepth(const TerminalFacts& facts);
-
-// True when the terminal blinks SGR 5 text itself (terminals known not to are blinked by the
-// program).
-bool BlinksText(const TerminalFacts& facts);
-
-// True when the terminal takes cursor shapes (DECSCUSR).
-bool TakesCursorShapes(const TerminalFacts& facts);
-
-// True when the program talks to xterm itself (it announced itself, and no multiplexer stands
-// between): xterm sets its palette, saves private modes, answers DECRQSS and takes window
-// operations whatever TERM says.
-bool IsXterm(const TerminalFacts& facts);
 
 // The renderer's profile for the terminal.
 TerminalProfile MakeTerminalProfile(const TerminalFacts& facts);

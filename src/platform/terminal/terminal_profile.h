@@ -19,7 +19,11 @@ struct TerminalProfile {
   bool repeat = false;             // it repeats the character before with CSI n b (terminfo rep)
   // It repeats any character, not only ASCII ones (as most terminals that take rep do).
   bool repeat_any_character = false;
-  bool cursor_colour = false;      // the terminal takes the cursor's colour (OSC 12)
+  bool cursor_colour = false;      // the terminal takes the cursor's colour
+  // What goes before and after the colour ("#rrggbb") that sets it: OSC 12, or terminfo's Cs.
+  std::string cursor_colour_start = "\x1b]12;";
+  std::string cursor_colour_end = "\x1b\\";
+  bool synchronized = true;        // frames are bracketed as synchronized output (mode 2026)
   GlyphSet glyphs;                 // the bytes for each character
   std::string enter_line_drawing;  // smacs
   std::string exit_line_drawing;   // rmacs

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/terminal/terminal_kinds.h"
 #include "platform/terminal/terminal_modes.h"
 #include "platform/terminal/terminal_plan.h"
 #include "platform/terminal/tty_mode.h"
@@ -82,12 +83,13 @@ bool SameTerminal(int input_fd, int output_fd) {
 
 std::string QueryBytes(const TerminalFacts& facts) {
   const std::string da1 = "\x1b[c";
-  if (StartsWith(facts.term, "linux") && !facts.multiplexer) return da1;
+  // Before it has answered, the kind is the one its environment and TERM suggest.
+  const TerminalKind& kind = KindOf(facts);
+  if (kind.asked_da1_only) return da1;
   std::string bytes = "\x1b[>0q\x1b[>c";  // XTVERSION, DA2
   for (int mode : kProgramPrivateModes) bytes += "\x1b[?" + std::to_string(mode) + "$p";
-  // DECRQSS for DECSCUSR: the cursor's shape. screen passes device control strings on to the
-  // terminal it runs in, whose answer would be about another cursor; tmux answers none.
-  if (!facts.multiplexer && !StartsWith(facts.term, "screen")) bytes += "\x1bP$q q\x1b\\";
+  // DECRQSS for DECSCUSR: the cursor's shape.
+  if (!kind.multiplexer) bytes += "\x1bP$q q\x1b\\";
   bytes += "\x1b]12;?\x07";    // the cursor's colour
   return bytes + da1;
 }

@@ -235,7 +235,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
       const Rgb rgb = VgaColour(colour);
       char text[8];
       std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb.r, rgb.g, rgb.b);
-      out += std::string("\x1b]12;") + text + "\x1b\\";
+      out += profile.cursor_colour_start + text + profile.cursor_colour_end;
       screen.cursor_colour = colour;
     }
     if (drew) {
@@ -265,7 +265,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
   screen.frame.cursor_col = col;
   screen.cursor_shown = shown;
   screen.attr = writer.Attr();
-  if (out.empty()) return out;
+  if (out.empty() || !profile.synchronized) return out;
   return kBeginSync + out + kEndSync;
 }
 
@@ -277,7 +277,7 @@ std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
                            ". Enlarge the window to " + std::to_string(kScreenCols) + "x" +
                            std::to_string(kScreenRows) + ", or press Esc to leave.";
   const std::vector<std::string> lines = WrapWords(text, width);
-  std::string out = kBeginSync;
+  std::string out = profile.synchronized ? kBeginSync : "";
   out += "\x1b[0m" + profile.clear_screen + profile.cursor_invisible;
   const int first_row = std::max(1, (height - static_cast<int>(lines.size())) / 2 + 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -286,7 +286,7 @@ std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
     const int col = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
     out += MoveSequence(row, col) + lines[i];
   }
-  out += kEndSync;
+  if (profile.synchronized) out += kEndSync;
   screen.known = false;
   screen.cursor_shown = false;
   return out;
