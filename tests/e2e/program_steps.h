@@ -25,9 +25,15 @@ inline constexpr int kPromptRow = 21;  // "Press Any Key to Continue"
 inline constexpr int kFoundRow = 11;   // "I FOUND IT!!!", from column 33
 
 // The real program, in an 80x25 xterm-256color terminal with a UTF-8 locale.
+// The emulator answers the program's questions itself, except for two modes it does not have:
+// the terminal here has metaSendsEscape and synchronized output, both off, as most do.
 inline LaunchOptions QuorrandOptions() {
   LaunchOptions options;
   options.program = QuorrandBinary();
+  options.responder = AnswerTable()
+                          .Answer("\x1b[?1036$p", "\x1b[?1036;2$y")
+                          .Answer("\x1b[?2026$p", "\x1b[?2026;2$y")
+                          .Responder();
   return options;
 }
 

@@ -264,9 +264,11 @@ TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, ProgramInTerminal,
     ::testing::Values(
-        Profile{"xterm_256", {}, Palette::k256, true, "\x1b[2 q"},
-        Profile{"truecolor", {{"COLORTERM", "truecolor"}}, Palette::kTrueColour, true, "\x1b[2 q"},
-        Profile{"xterm_8", {{"TERM", "xterm"}}, Palette::kAnsi8, true, "\x1b[2 q"},
+        // The emulator answers the question for the cursor's shape: its blinking block (1)
+        // comes back, not terminfo's steady block.
+        Profile{"xterm_256", {}, Palette::k256, true, "\x1b[1 q"},
+        Profile{"truecolor", {{"COLORTERM", "truecolor"}}, Palette::kTrueColour, true, "\x1b[1 q"},
+        Profile{"xterm_8", {{"TERM", "xterm"}}, Palette::kAnsi8, true, "\x1b[1 q"},
         // xterm itself: its sixteen colours, whatever TERM says; its own cursor shape as it
         // answered (the emulator's blinking block).
         Profile{"xterm_itself",
@@ -278,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         Profile{"linux", {{"TERM", "linux"}}, Palette::kAnsi8, true, ""},
         // screen (TERM=screen-256color, no TMUX): it takes no cursor shapes.
         Profile{"screen", {{"TERM", "screen-256color"}}, Palette::k256, true, ""},
-        Profile{"no_color", {{"NO_COLOR", "1"}}, Palette::kNone, true, "\x1b[2 q"},
-        Profile{"c_locale", {{"LANG", "C"}}, Palette::k256, false, "\x1b[2 q"}),
+        Profile{"no_color", {{"NO_COLOR", "1"}}, Palette::kNone, true, "\x1b[1 q"},
+        Profile{"c_locale", {{"LANG", "C"}}, Palette::k256, false, "\x1b[1 q"}),
     [](const ::testing::TestParamInfo<Profile>& run) { return std::string(run.param.name); });
 
 TEST(ProgramInTerminal, FoundBlinksWhereTheTerminalDoesNotItselfByTheProgram) {

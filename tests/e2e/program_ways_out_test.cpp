@@ -40,8 +40,7 @@ constexpr const char* kWorkFileName = "quorrand.lbr";
 // The real program. A sanitized build would catch the crash signals in its own handlers
 // (after the program's) and end otherwise than a user's build does: leave them to the program.
 LaunchOptions Quorrand() {
-  LaunchOptions options;
-  options.program = QuorrandBinary();
+  LaunchOptions options = QuorrandOptions();
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.Set("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
                                   ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0");
@@ -139,7 +138,8 @@ void ExpectResetSequences(const std::string& log) {
       {"no autowrap", "\x1b[?7l", "\x1b[?7h", true},
       {"synchronized output", "\x1b[?2026h", "\x1b[?2026l", true},
       {"line-drawing set", "\x1b(0", "\x1b(B", false},
-      {"cursor shape", "\x1b[3 q", "\x1b[2 q", false},  // back to xterm's own, terminfo's Se
+      // Back to what the emulator said it had (a blinking block), not terminfo's Se.
+      {"cursor shape", "\x1b[3 q", "\x1b[1 q", false},
   };
   const std::size_t frame_end = LastFrameEnd(log);
   for (const Mode& mode : kModes) {

@@ -14,7 +14,7 @@
 #include "platform/terminal/terminal_kinds.h"
 #include "platform/terminal/terminal_modes.h"
 #include "pty/escaped_bytes.h"
-#include "support/model_terminal.h"
+#include "pty/model_terminal.h"
 
 namespace quorrand {
 namespace {

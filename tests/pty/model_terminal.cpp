@@ -1,4 +1,4 @@
-#include "support/model_terminal.h"
+#include "pty/model_terminal.h"
 
 #include <cctype>
 
