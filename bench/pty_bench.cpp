@@ -176,6 +176,18 @@ std::string PasteText(std::size_t bytes) {
   return "\x1b[200~" + text + "\x1b[201~";
 }
 
+// The first frame starts by resetting the colours and clearing the screen, and ends with the
+// end of synchronized output where the terminal takes it, else with the cursor hidden.
+constexpr const char* kFirstFrameStart = "\x1b[0m\x1b[H";
+std::size_t FirstFrameEnd(const std::string& output) {
+  const std::size_t start = output.find(kFirstFrameStart);
+  if (start == std::string::npos) return output.size();
+  const std::size_t sync = output.find("\x1b[?2026l", start);
+  if (sync != std::string::npos) return sync + 8;
+  const std::size_t hidden = output.find("\x1b[?25l", start);
+  return hidden == std::string::npos ? output.size() : hidden + 6;
+}
+
 bool Fail(const PtyTerminal& session, const char* step) {
   std::fprintf(stderr, "the walk stopped at: %s\n%s", step, session.Describe().c_str());
   return false;
@@ -186,9 +198,7 @@ bool Fail(const PtyTerminal& session, const char* step) {
 const char* ReachMenu(PtyTerminal& session, Figures* figures = nullptr) {
   if (!WaitFor(session, {"Version 2.00"})) return "first about page";
   if (figures != nullptr) {
-    const std::size_t end_of_frame = session.Output().find("\x1b[?2026l");
-    figures->first_frame =
-        end_of_frame == std::string::npos ? session.Output().size() : end_of_frame + 8;
+    figures->first_frame = FirstFrameEnd(session.Output());
     WaitQuiet(session, milliseconds(150));  // the page has grown to its full size
     figures->page_one = session.Output().size();
   }
@@ -205,7 +215,7 @@ bool WalkQuorrand(const std::string& binary, Figures& figures) {
   const auto start = Clock::now();
   auto walk = Launch({binary});
   PtyTerminal& session = *walk;
-  if (session.WaitForOutput("\x1b[?2026h", 0, kStepTimeout)) {
+  if (session.WaitForOutput(kFirstFrameStart, 0, kStepTimeout)) {
     figures.first_frame_ms = Seconds(Clock::now() - start) * 1000;
   }
   if (const char* step = ReachMenu(session, &figures)) return Fail(session, step);
