@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 
 #include "e2e/program_steps.h"
@@ -24,12 +25,18 @@ LaunchOptions In(const NamedTerminal& terminal) {
   return options;
 }
 
+// Where the first frame begins in `log`: its first shade of the backdrop.
+std::size_t FirstFrame(const std::string& log) {
+  return log.find("\xe2\x96\x91");
+}
+
 // The questions come before anything is drawn, DA1 last.
 void ExpectAskedBeforeTheFirstFrame(const VtermTerminal& term) {
   const std::string& log = term.Output();
   const std::size_t da1 = log.find("\x1b[c");
   ASSERT_NE(da1, std::string::npos) << EscapedBytes(log.substr(0, 200));
-  EXPECT_LT(da1, log.find("\x1b[?2026h")) << "a frame before the questions";
+  ASSERT_NE(FirstFrame(log), std::string::npos);
+  EXPECT_LT(da1, FirstFrame(log)) << "a frame before the questions";
   EXPECT_EQ(log.find("\x1b[c", da1 + 1), std::string::npos) << "asked twice";
 }
 
@@ -72,6 +79,54 @@ TEST(ProgramAnswers, ATerminalThatAnswersNothingHoldsTheStartUpOnlyForTheBounded
   // The next key is the user's.
   term.Send("x");
   EXPECT_TRUE(term.WaitForText("Concept:")) << term.Describe();
+}
+
+// An xterm reached over ssh: TERM=xterm-256color, and XTERM_VERSION does not come along, so
+// only its answers say what it is. It gets what xterm gets, and far fewer bytes than the same
+// terminal answering nothing.
+TEST(ProgramAnswers, AnXtermKnownOnlyByItsAnswersGetsWhatXtermGets) {
+  struct Run {
+    std::string log;         // all the program wrote
+    std::size_t first_page;  // the bytes up to the end of the first about page
+  };
+  const auto run = [](const NamedTerminal& answers) {
+    LaunchOptions options = QuorrandOptions();
+    options.Set("TERM", "xterm-256color").Unset("XTERM_VERSION");
+    options.Set("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22");
+    options.responder = AnswersOf(answers);
+    VtermTerminal term(options);
+    EXPECT_TRUE(term.WaitForText("Version 2.00")) << term.Describe();
+    term.Settle();
+    Run result{"", term.Output().size()};
+    EXPECT_TRUE(ReachMenu(term));
+    term.Send("\x1b");
+    EXPECT_EQ(term.WaitExit().exit_code, 0) << term.Describe();
+    ExpectModesRestored(term);
+    result.log = term.Output();
+    return result;
+  };
+  const Run xterm = run(NamedTerminalCalled("xterm"));
+  const Run unknown = run(NamedTerminalCalled("silent"));
+
+  const std::size_t first_frame = FirstFrame(xterm.log);
+  ASSERT_NE(first_frame, std::string::npos);
+  // The VGA palette, set before the first frame.
+  const std::string vga = "\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;";
+  EXPECT_LT(xterm.log.find(vga), first_frame);
+  EXPECT_EQ(unknown.log.find(vga), std::string::npos);
+  // The user's private modes saved before they change and restored at the end.
+  std::smatch saved;
+  ASSERT_TRUE(std::regex_search(xterm.log, saved, std::regex("\x1b\\[\\?([0-9;]*1036[0-9;]*)s")))
+      << EscapedBytes(xterm.log.substr(0, first_frame));
+  EXPECT_LT(static_cast<std::size_t>(saved.position(0)), first_frame);
+  EXPECT_NE(xterm.log.rfind("\x1b[?" + saved[1].str() + "r"), std::string::npos);
+  // Repeats of the shade glyph.
+  const std::regex repeated_shade("\xe2\x96\x91\x1b\\[[0-9]+b");
+  EXPECT_TRUE(std::regex_search(xterm.log, repeated_shade));
+  EXPECT_FALSE(std::regex_search(unknown.log, repeated_shade));
+  // The first page in well under half the bytes.
+  EXPECT_LT(xterm.first_page * 2, unknown.first_page)
+      << xterm.first_page << " bytes answered, " << unknown.first_page << " unanswered";
 }
 
 }  // namespace
