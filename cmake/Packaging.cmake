@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, and the Debian package made from the same rules:
 #   cmake --install BUILD --prefix DIR      the program, its manual page, the licence and changes
+#   cmake --build BUILD --target uninstall  takes them away again, with the directories made
 #   cmake --build BUILD --target package    quorrand_VERSION-1_ARCH.deb (CPack, in BUILD)
 # The package is meant to be made from a Release build; CPack strips the program.
 
@@ -34,6 +35,16 @@ quorrand_compressed_doc("${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in" ch
 add_custom_target(quorrand_docs ALL DEPENDS ${quorrand_compressed_docs})
 
 set(quorrand_docdir "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorrand")
+# The directories an install is about to make are written down first, so that the uninstall
+# target takes them away again, and no other.
+set(quorrand_install_dirs "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_MANDIR}/man6" "${quorrand_docdir}")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/RecordInstallDirectories.cmake.in"
+  "${PROJECT_BINARY_DIR}/record_install_directories.cmake" @ONLY)
+install(SCRIPT "${PROJECT_BINARY_DIR}/record_install_directories.cmake" COMPONENT program)
+configure_file("${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake.in"
+  "${PROJECT_BINARY_DIR}/uninstall.cmake" @ONLY)
+add_custom_target(uninstall COMMAND "${CMAKE_COMMAND}" -P "${PROJECT_BINARY_DIR}/uninstall.cmake"
+  VERBATIM)
 install(TARGETS quorrand RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
 install(FILES "${PROJECT_BINARY_DIR}/doc/quorrand.6.gz"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT program)

@@ -7,7 +7,8 @@
 #   scripts/test.sh --bench     build the benchmarks (Release) and run them, the program in a
 #                               pseudo-terminal among them
 #   scripts/test.sh --package   make the Debian package (Release), unpack it into a scratch
-#                               root, start the program from there and run lintian on it
+#                               root, start the program from there and run lintian on it;
+#                               install into a scratch prefix and uninstall again
 #   scripts/test.sh --web       build the web page and run its tests in headless chromium
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,6 +39,18 @@ if [ "$mode" = web ]; then
   exec node --test ./*.test.js
 fi
 
+# Runs the suite built in $1 with ctest (the rest of the arguments go to it), then names each
+# test that skipped itself and why: ctest alone says only "Skipped".
+run_suite() {
+  local build="$1" status=0
+  shift
+  ctest --test-dir "$build" --output-on-failure "$@" || status=$?
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+       /: Skipped$/ { getline reason; print "skipped " name ": " reason }' \
+    "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
+  return "$status"
+}
+
 case "$mode" in
   plain) quorrand_need_packages_for test ;;
   *) quorrand_need_packages_for "$mode" ;;
@@ -49,7 +62,7 @@ case "$mode" in
     build="$root/build/test"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORRAND_WERROR="$werror" >/dev/null
     cmake --build "$build" -j"$jobs"
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+    run_suite "$build" -j"$jobs" --timeout 300
     ;;
   sanitize)
     build="$root/build/sanitize"
@@ -57,7 +70,7 @@ case "$mode" in
       -DQUORRAND_SANITIZE=ON >/dev/null
     cmake --build "$build" -j"$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
+      run_suite "$build" -j"$jobs" --timeout 600
     ;;
   fuzz)
     build="$root/build/fuzz"
@@ -119,6 +132,23 @@ case "$mode" in
         exit 1
       }
     done
+    # The install into a folder of one's own and the uninstall that takes it all away again,
+    # in a prefix that already holds a folder and a file of its own, which stay.
+    prefix="$scratch/prefix"
+    mkdir -p "$prefix/share/man"
+    echo "the user's own" >"$prefix/share/notes.txt"
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    [ -x "$prefix/games/quorrand" ] || { echo "cmake --install put no program in games/" >&2; exit 1; }
+    cmake --build "$build" --target uninstall >/dev/null
+    left="$(cd "$prefix" && find . | sort | tr '\n' ' ')"
+    [ "$left" = ". ./share ./share/man ./share/notes.txt " ] || {
+      echo "the uninstall left: $left" >&2
+      exit 1
+    }
+    # -DCMAKE_INSTALL_BINDIR=bin as the README writes it: relative to the prefix.
+    cmake -S "$root" -B "$scratch/bindir" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_BINDIR=bin >/dev/null
+    bindir="$(cmake -N -LA "$scratch/bindir" | sed -n 's/^CMAKE_INSTALL_BINDIR:PATH=//p')"
+    [ "$bindir" = bin ] || { echo "-DCMAKE_INSTALL_BINDIR=bin became $bindir" >&2; exit 1; }
     lintian --fail-on error,warning --display-info "$deb"
     echo "package check passed: $deb"
     ;;

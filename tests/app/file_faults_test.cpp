@@ -67,7 +67,8 @@ TEST(FileFaults, AFullDiskEndsWithError101) {
   if (mount("tmpfs", path, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
     const int error = errno;
     rmdir(path);
-    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(error);
+    GTEST_SKIP() << "a full disk needs a tmpfs of its own, which only root can mount ("
+                 << std::strerror(error) << ")";
   }
   struct Unmount {
     const char* path;
