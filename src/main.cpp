@@ -1,4 +1,5 @@
 // Quorrand: takes over the terminal and runs the program on it.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,18 @@ void ReleaseReserve() {
   throw std::bad_alloc();
 }
 
+// The address space that starting takes, with room to spare. terminfo, read at start, ends
+// the process itself (with a message of its own) when memory runs short, so a process without
+// this much room left says at once that it cannot start.
+constexpr std::size_t kStartRoom = 512 * 1024;
+
+bool HasRoom(std::size_t bytes) {
+  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, bytes);
+  return true;
+}
+
 void Say(const char* text) {
   ssize_t ignored = write(STDERR_FILENO, text, std::char_traits<char>::length(text));
   (void)ignored;
@@ -31,7 +44,7 @@ void Say(const char* text) {
 
 int main() {
   g_reserve = std::malloc(kReserveBytes);
-  if (g_reserve == nullptr) {
+  if (g_reserve == nullptr || !HasRoom(kStartRoom)) {
     Say("quorrand: not enough memory to start\n");
     return 1;
   }

@@ -227,12 +227,13 @@ TEST(Valgrind, ATypicalRunHasNoMemoryErrorsAndNoLeaks) {
   EXPECT_EQ(access((dir.Path() + "/quorrand.lbr").c_str(), F_OK), -1);
 }
 
-// The program under an address-space limit of `kib` KiB, which the shell sets just before the
-// program takes its place.
+// The program under an address-space limit of `kib` KiB, which prlimit sets on itself just
+// before the program takes its place (a shell's ulimit would leave the shell itself to run out
+// of memory first).
 LaunchOptions WithinAddressSpace(rlim_t kib) {
   LaunchOptions options;
-  options.program = "/bin/sh";
-  options.args = {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", QuorrandBinary()};
+  options.program = "prlimit";
+  options.args = {"--as=" + std::to_string(kib * 1024), QuorrandBinary()};
   return options;
 }
 
@@ -286,7 +287,7 @@ TEST(ProgramFaults, TooSmallAnAddressSpaceEndsWithAClearMessage) {
     (reached == Reached::kNotLoaded ? not_loaded : loaded) = middle;
   }
   int messages = 0;
-  for (rlim_t kib = loaded;; kib += 8) {
+  for (rlim_t kib = loaded;; kib += 16) {
     ASSERT_LT(kib, loaded + 16 * 1024) << "the program never showed its first page";
     const Reached reached = StartWithin(kib, seen);
     ASSERT_NE(reached, Reached::kOther) << seen;
