@@ -260,13 +260,6 @@ Reached StartWithin(rlim_t kib, std::string& seen) {
   if (end.exit_code == 1 && term.Output() == "quorrand: not enough memory to start\r\n") {
     return Reached::kClearMessage;
   }
-  // Short of memory while terminfo reads the entry, ncurses says so itself and ends the
-  // program with status 1, before anything was sent to the terminal.
-  const std::string& output = term.Output();
-  if (end.exit_code == 1 && output.ends_with(": Out of memory\r\n") &&
-      output.find('\n') == output.size() - 1 && output.find('\x1b') == std::string::npos) {
-    return Reached::kClearMessage;
-  }
   return Reached::kOther;
 }
 
