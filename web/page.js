@@ -45,6 +45,49 @@
   // told to a screen reader (windows grow in steps; only the grown window is told).
   const SETTLE_MS = 300;
 
+  // The page's side of the devices, called by the program's imports.
+  const page = {
+    present: (cells, row, col, shape) => screen.present(cells, row, col, shape),
+    waitKey: (wake) => keyboard.waitKey(wake),
+    pollKey: () => keyboard.pollKey(),
+    sleep: (milliseconds, wake) => keyboard.sleep(milliseconds, wake),
+    takeBreak: () => keyboard.takeBreak(),
+    tone: (hertz) => speaker.tone(hertz),
+    // The program's path, as the run-time error report names it: the program's address.
+    programPath: () => new URL('quorrand.wasm', document.baseURI).href,
+  };
+
+  // The module loads (and compiles, off the main thread) first, while the rest of this script
+  // sets the page up; the first run starts once both are done. (What the page's side calls is
+  // made below, before any of it is called.)
+  const options = {
+    page,
+    onAbort: (what) => showEnd(null, failureText(what)),
+  };
+  // Opened from disk, the page may not fetch the module: it comes as a script instead.
+  const fromDisk = window.location.protocol === 'file:';
+  const moduleBytes = () => new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'quorrand-wasm.js';
+    script.onload = () => {
+      const text = atob(globalThis.QuorrandWasm);
+      delete globalThis.QuorrandWasm;
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      resolve(bytes);
+    };
+    script.onerror = () => reject(new Error('quorrand-wasm.js could not be loaded'));
+    document.head.appendChild(script);
+  });
+  (fromDisk ? moduleBytes().then((bytes) => createQuorrand({ ...options, wasmBinary: bytes }))
+    : createQuorrand(options)).then((module) => {
+    const unicode = [];
+    for (let ch = 0; ch < 256; ++ch) unicode.push(module._quorrand_glyph(ch));
+    screen.setUnicode(unicode);
+    state.module = module;
+    run();
+  }, (error) => showEnd(null, failureText(error)));
+
   // ---------------------------------------------------------------------------------------
   // The screen: the cells as last presented, drawn on the canvas from the font, each VGA dot
   // as `scale` x `scale` canvas pixels; only what changed is drawn again. A timer runs only
@@ -82,7 +125,7 @@
       this.glyphs.clear();
       this.drawn = null;
       this.drawnCursor = null;
-      this.draw();
+      if (this.frames > 0) this.draw();
     }
 
     // Shows a new frame: `cells` as in screen memory (character, attribute), the cursor at
@@ -547,18 +590,6 @@
   screen.onPresent = () => mirror.changed();
   keyboard.onWait = () => mirror.settle();
 
-  // The page's side of the devices, called by the program's imports.
-  const page = {
-    present: (cells, row, col, shape) => screen.present(cells, row, col, shape),
-    waitKey: (wake) => keyboard.waitKey(wake),
-    pollKey: () => keyboard.pollKey(),
-    sleep: (milliseconds, wake) => keyboard.sleep(milliseconds, wake),
-    takeBreak: () => keyboard.takeBreak(),
-    tone: (hertz) => speaker.tone(hertz),
-    // The program's path, as the run-time error report names it: the program's address.
-    programPath: () => new URL('quorrand.wasm', document.baseURI).href,
-  };
-
   // --- Keys.
 
   const encoder = new TextEncoder();
@@ -687,14 +718,18 @@
     else field.blur();
   }
 
+  // The hint shows while the screen has not the keys: on a phone until the screen is tapped
+  // (the page's own focus brings up no keyboard there).
+  let tapped = false;
   function showHint() {
-    const focused = document.activeElement === field;
+    const focused = document.activeElement === field && (!touch || tapped);
     hint.hidden = focused || !state.running;
     hint.textContent = touch ? 'Tap the screen for the keyboard.'
-      : 'Click the screen, or Tab to it, to type. F12 leaves it.';
+      : 'Click the screen (or Tab to it) to type; F12 leaves it.';
   }
   field.addEventListener('focus', showHint);
   field.addEventListener('blur', showHint);
+  field.addEventListener('pointerdown', () => { tapped = true; showHint(); });
   window.addEventListener('pointerdown', () => speaker.unlock());
 
   // The buttons beside the screen: each gives its key, and keeps the soft keyboard up (the
@@ -856,31 +891,4 @@
     get firstFrameAt() { return screen.firstFrameAt; },
   };
 
-  const options = {
-    page,
-    onAbort: (what) => showEnd(null, failureText(what)),
-  };
-  // Opened from disk, the page may not fetch the module: it comes as a script instead.
-  const fromDisk = window.location.protocol === 'file:';
-  const moduleBytes = () => new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = 'quorrand-wasm.js';
-    script.onload = () => {
-      const text = atob(globalThis.QuorrandWasm);
-      delete globalThis.QuorrandWasm;
-      const bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-      resolve(bytes);
-    };
-    script.onerror = () => reject(new Error('quorrand-wasm.js could not be loaded'));
-    document.head.appendChild(script);
-  });
-  (fromDisk ? moduleBytes().then((bytes) => createQuorrand({ ...options, wasmBinary: bytes }))
-    : createQuorrand(options)).then((module) => {
-    const unicode = [];
-    for (let ch = 0; ch < 256; ++ch) unicode.push(module._quorrand_glyph(ch));
-    screen.setUnicode(unicode);
-    state.module = module;
-    run();
-  }, (error) => showEnd(null, failureText(error)));
 })();

@@ -180,12 +180,19 @@ async function cellDots(page, row, col, scale) {
 }
 
 test('letters come from the bitmap font, a dot as whole pixels, at scales 1 and 2', async () => {
-  for (const [scale, viewport] of [[1, { width: 800, height: 600 }],
-                                   [2, { width: 1400, height: 1000 }]]) {
-    const { page, rows, waitForText } = await open(server.url, viewport);
-    await waitForText(7, 'Version 2.00');
-    assert.equal((await page.evaluate(() => window.quorrand.layout())).scale, scale);
-    const col = (await rows())[6].indexOf('Version') + 1;
+  const { page, rows, waitForText } = await open(server.url, { width: 800, height: 600 });
+  await waitForText(7, 'Version 2.00');
+  const col = (await rows())[6].indexOf('Version') + 1;
+  // The same window on a display with twice the pixels (a zoom, another display): the screen
+  // is drawn again at 2 pixels a dot.
+  for (const scale of [1, 2]) {
+    if (scale === 2) {
+      await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 2 });
+      // The emulated display sends neither of the events a real change of the pixel ratio
+      // sends (a resize, the ratio's media query); the page lays out again on both.
+      await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+    }
+    await page.waitForFunction((s) => window.quorrand.layout().scale === s, WAIT, scale);
     // "V" in white on blue, and "e" after it.
     for (const [offset, code] of [[0, 0x56], [1, 0x65]]) {
       const dots = await cellDots(page, 7, col + offset, scale);
@@ -195,6 +202,6 @@ test('letters come from the bitmap font, a dot as whole pixels, at scales 1 and 
       }
       assert.deepEqual(dots, expected, `character ${code} at scale ${scale}`);
     }
-    await page.close();
   }
+  await page.close();
 });

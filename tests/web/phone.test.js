@@ -101,8 +101,11 @@ test('the screen fits the phone, with a button for each key its keyboard lacks',
 });
 
 test('taps and the soft keyboard play the about pages, the form, the poem and a search', async () => {
-  // A tap on the screen gives it the keyboard (and brings up the phone's).
+  // A tap on the screen gives it the keyboard (and brings up the phone's); until then a hint
+  // says so.
+  assert.match(await page.$eval('#hint', (h) => (h.hidden ? '' : h.textContent)), /Tap the screen/);
   await page.tap('#keyboard');
+  assert.ok(await page.$eval('#hint', (h) => h.hidden), 'the hint has gone');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
   await soft('x');
   await screen.waitForText(9, 'Concept: Barnaby Fizzwhit.');
