@@ -5,6 +5,8 @@
 #   found.png   the menu after a search, with the found window
 #   poem.png    the poem, after Alt+P in the name field of the file-name form
 #   error.png   the run-time error report of a search where no file can be made
+#   session.gif a whole session as it moves: the about pages, the form, a search with its plea,
+#               the found window blinking and the farewell (frames taken all through it)
 # Installs what it needs like the other scripts. Run it again after the screens changed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -53,6 +55,13 @@ wait_for() {
   return 1
 }
 
+# How xterm shows text that blinks: in a still picture as bold, so that it shows at all; in
+# the moving one it blinks. The moving one also keeps its window after the program ended, for
+# the farewell.
+still_xterm=(-xrm 'XTerm*showBlinkAsBold: true')
+moving_xterm=(-hold)
+xterm_options=("${still_xterm[@]}")
+
 # shot NAME DIRECTORY COMMAND... : starts COMMAND in an 80x25 xterm in DIRECTORY, which logs
 # what the program writes; sets `window` and `log` for the keys and the capture that follow.
 shot() {
@@ -62,7 +71,7 @@ shot() {
   : >"$log"
   (cd "$dir" && LC_ALL=C.UTF-8 xterm -u8 -geometry 80x25 -fa 'DejaVu Sans Mono' -fs 12 \
     -bg black -fg lightgrey -tn xterm-256color -title "quorrand-$name" \
-    -xrm 'XTerm*metaSendsEscape: true' -xrm 'XTerm*showBlinkAsBold: true' \
+    -xrm 'XTerm*metaSendsEscape: true' "${xterm_options[@]}" \
     -l -lf "$log" -e "$@" >/dev/null 2>&1 &)
   window="$(xdotool search --sync --name "^quorrand-$name\$" | head -1)"
   xdotool windowfocus --sync "$window"
@@ -100,8 +109,92 @@ search_for_readme() {
   keys s
 }
 
+# record_start / record_stop: takes the window again and again, as fast as it can be taken,
+# with the time of each frame, until stopped; record_stop then makes session.gif from the
+# frames, each shown for as long as the screen stayed as it was.
+frames="$scratch/frames"
+recorder_pid=
+record_start() {
+  mkdir -p "$frames"
+  : >"$frames/times"
+  : >"$frames/recording"
+  (
+    n=0
+    while [ -e "$frames/recording" ]; do
+      name="$(printf %05d "$n")"
+      import -window "$window" "$frames/$name.miff" 2>/dev/null || break
+      echo "$name $(date +%s%3N)" >>"$frames/times"
+      n=$((n + 1))
+    done
+  ) &
+  recorder_pid=$!
+}
+
+record_stop() {
+  local args=() previous="" name time sum start="" last="" last_time="" hold
+  rm "$frames/recording"
+  wait "$recorder_pid" || true
+  # One frame for each look of the screen: a frame like the one before only lengthens it.
+  while read -r name time; do
+    [ -n "$start" ] || start="$time"
+    sum="$(identify -format '%#' "$frames/$name.miff")"
+    [ "$sum" = "$previous" ] && continue
+    if [ -n "$last" ]; then
+      args+=(-delay "$(((time - last_time + 5) / 10))" "$frames/$last.miff")
+    fi
+    previous="$sum"
+    last="$name"
+    last_time="$time"
+  done <"$frames/times"
+  hold=300  # the last screen stays three seconds before the picture starts again
+  args+=(-delay "$hold" "$frames/$last.miff")
+  # One palette for all frames, so that a colour does not change from frame to frame; then
+  # each frame keeps only what changed.
+  convert "${args[@]}" +dither -colors 64 +map -layers Optimize -loop 0 "$scratch/session.gif"
+  gifsicle -O3 --no-comments --no-names "$scratch/session.gif" -o "$out/session.gif"
+  echo "wrote doc/screenshots/session.gif ($(du -k "$out/session.gif" | cut -f1) KB, $(((last_time - start) / 1000)) s)"
+}
+
+# keys_slowly KEY...: types as a person does, a key every so often.
+keys_slowly() {
+  for key in "$@"; do
+    xdotool key "$key"
+    sleep 0.35
+  done
+}
+
 home="$scratch/home"
 mkdir -p "$home"
+
+# The whole session, recorded from the program's first screen to its farewell.
+xterm_options=("${moving_xterm[@]}")
+shot session "$home" "$scratch/quorrand"
+record_start
+wait_for "$log" "Copyright"
+sleep 2.5
+keys space
+wait_for "$log" "Concept"
+sleep 2.5
+keys space
+wait_for "$log" "NONE"
+sleep 1.5
+keys f
+wait_for "$log" "Extension"
+sleep 0.5
+keys_slowly r e a d m e Return t x t Return
+wait_for "$log" "README.TXT"
+sleep 1.2
+keys s
+wait_for "$log" "FOUND"
+sleep 3
+keys space
+sleep 1.2
+keys Escape
+wait_for "$log" "active for"
+sleep 2
+record_stop
+xdotool windowclose "$window" 2>/dev/null || true
+xterm_options=("${still_xterm[@]}")
 
 shot found "$home" "$scratch/quorrand"
 pass_about_pages

@@ -33,8 +33,9 @@ QUORRAND_TEST_PACKAGES=(libgtest-dev libvterm-dev util-linux valgrind ncurses-te
 # What making and checking the Debian package needs on top (dpkg-shlibdeps is in dpkg-dev).
 QUORRAND_DEB_PACKAGES=(dpkg-dev lintian mandoc)
 # What taking the screenshots needs on top: a virtual X server, xterm with a DejaVu font,
-# a way to type into it, and ImageMagick to save its window as PNG.
-QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool imagemagick)
+# a way to type into it, ImageMagick to save its window as PNG and to make the moving
+# picture of frames, and gifsicle to make that small.
+QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool imagemagick gifsicle)
 
 # What building the web page needs, and what its browser test needs on top (node and npm come
 # from Debian's nodejs and npm unless they are installed already: see quorrand_need_node).
