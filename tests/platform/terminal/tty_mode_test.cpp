@@ -74,5 +74,26 @@ TEST(TtyMode, TheFarewellComesOnlyWhenTheTerminalIsGivenBackForGood) {
   EXPECT_EQ(pty.Received(), "");
 }
 
+// Taken in raw mode alone while the terminal is asked what it is, then the program's modes:
+// from then on they are what a stop gives back and a continue enters again.
+TEST(TtyMode, ModesEnteredLaterAreTheOnesAStopAndAContinueUse) {
+  Pty pty;
+  std::string error;
+  ASSERT_TRUE(TakeTty(pty.Slave(), pty.Slave(), "", "", error)) << error;
+  EXPECT_EQ(pty.Received(), "");
+  EXPECT_FALSE(EnterTtyModes(std::string(kMaxTtyBytes + 1, 's'), "<restore>", error));
+  EXPECT_FALSE(EnterTtyModes("<setup>", std::string(kMaxTtyBytes + 1, 'r'), error));
+  EXPECT_EQ(pty.Received(), "");
+  ASSERT_TRUE(EnterTtyModes("<setup>", "<restore>", error)) << error;
+  EXPECT_EQ(pty.Received(), "<setup>");
+
+  GiveBackTty(true, false);  // a stop
+  EXPECT_EQ(pty.Received(), "<restore>");
+  RetakeTty();  // continued
+  EXPECT_EQ(pty.Received(), "<setup>");
+  GiveBackTty(true, true);
+  EXPECT_EQ(pty.Received(), "<restore>");
+}
+
 }  // namespace
 }  // namespace quorrand
