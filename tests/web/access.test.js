@@ -205,3 +205,27 @@ test('letters come from the bitmap font, a dot as whole pixels, at scales 1 and 
   }
   await page.close();
 });
+
+test('each dot is a whole number of device pixels wherever the window has room for one', async () => {
+  const { page, waitForText } = await open(server.url, { width: 1366, height: 768 });
+  await waitForText(7, 'Version 2.00');
+  // [window, device pixels a CSS pixel] -> [device pixels a dot, the screen's CSS width]
+  const cases = [
+    [1366, 768, 1, 1, 640], [1280, 720, 1, 1, 640], [1024, 600, 1, 1, 640],
+    [1400, 1000, 1, 2, 1280], [1280, 800, 1.25, 2, 1024], [1280, 800, 1.5, 2, 853.33],
+    [2600, 1500, 1, 3, 1920], [3840, 2160, 1, 5, 3200],
+  ];
+  for (const [width, height, deviceScaleFactor, scale, cssWidth] of cases) {
+    await page.setViewport({ width, height, deviceScaleFactor });
+    await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+    const layout = await page.evaluate(() => window.quorrand.layout());
+    const what = `${width}x${height} at ${deviceScaleFactor}: ${JSON.stringify(layout)}`;
+    assert.equal(layout.scale, scale, what);
+    assert.equal(layout.fill, false, what);
+    assert.ok(Math.abs(layout.cssWidth - cssWidth) < 0.01, what);
+    // The canvas starts on a device pixel, so that its pixels are the display's.
+    const left = await page.$eval('#screen', (c) => c.getBoundingClientRect().left * devicePixelRatio);
+    assert.ok(Math.abs(left - Math.round(left)) < 0.01, `${what}: left edge at ${left}`);
+  }
+  await page.close();
+});
