@@ -289,6 +289,16 @@ test('run again, and every other key of the README', async () => {
                            { type: 'square', hertz: 300, stopped: true }], 'the beep');
   await press('x');
   await waitForGone('Please select a file first.');
+  // Muted, the beep sounds nothing; a click on the switch leaves the keys with the screen.
+  await page.click('#sound');
+  assert.equal(await page.$eval('#sound', (b) => b.getAttribute('aria-pressed')), 'false');
+  const tonesMuted = await page.evaluate(() => window.tones.length);
+  await press('S');
+  await waitForText(12, 'Please select a file first.');
+  await press('x');
+  await waitForGone('Please select a file first.');
+  assert.equal(await page.evaluate(() => window.tones.length), tonesMuted, 'no tone while muted');
+  await page.click('#sound');
 
   // The bar stays on the item last chosen.
   assert.equal(await highlighted(), 'Search');
