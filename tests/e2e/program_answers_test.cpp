@@ -129,5 +129,52 @@ TEST(ProgramAnswers, AnXtermKnownOnlyByItsAnswersGetsWhatXtermGets) {
       << xterm.first_page << " bytes answered, " << unknown.first_page << " unanswered";
 }
 
+TEST(ProgramAnswers, EachTerminalGetsBackItsModesAndItsCursorAsItSaid) {
+  struct Case {
+    const char* terminal;
+    std::string meta_at_exit;    // the last metaSendsEscape sequence ("": none at all)
+    std::string colour_set;      // what starts the cursor's colour in the form
+    std::string colour_at_exit;  // what gives it back
+    std::string shape_at_exit;   // the cursor shape given back
+  };
+  const Case cases[] = {
+      // It reported metaSendsEscape on: it stays on.
+      {"VTE", "\x1b[?1036h", "\x1b]12;#", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\", "\x1b[0 q"},
+      // It has no metaSendsEscape; its cursor, black by default, is coloured on the blue form,
+      // and its default colour and steady block come back (it answers neither question).
+      {"urxvt", "", "\x1b]12;#", "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b[2 q"},
+      // The pane's cursor by terminfo's Cs and Cr, and terminfo's shape back.
+      {"tmux", "\x1b[?1036l", "\x1b]12;#", "\x1b]112\a", "\x1b[2 q"},
+      // Its modes saved and restored; its cursor's shape and colour as it said.
+      {"xterm", "\x1b[?1036l", "\x1b]12;#", "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b[2 q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    VtermTerminal term(In(NamedTerminalCalled(c.terminal)));
+    ASSERT_TRUE(ReachMenu(term));
+    const std::size_t before_form = term.Output().size();
+    ASSERT_TRUE(ChooseFile(term, "a", "b"));
+    EXPECT_NE(term.OutputSince(before_form).find(c.colour_set), std::string::npos)
+        << EscapedBytes(term.OutputSince(before_form));
+    const std::size_t before_end = term.Output().size();
+    term.Send("q");
+    ASSERT_EQ(term.WaitExit().exit_code, 0);
+    const std::string end = term.OutputSince(before_end);
+    const std::size_t meta = end.rfind("\x1b[?1036");
+    EXPECT_EQ(meta == std::string::npos ? "" : end.substr(meta, 8), c.meta_at_exit)
+        << EscapedBytes(end);
+    if (c.meta_at_exit.empty()) {
+      EXPECT_EQ(term.Output().find("\x1b[?1036h"), std::string::npos);  // never set either
+    }
+    EXPECT_NE(end.find(c.colour_at_exit), std::string::npos) << EscapedBytes(end);
+    // The shape given back is the last one sent.
+    const std::size_t shape = end.rfind(" q");
+    ASSERT_NE(shape, std::string::npos) << EscapedBytes(end);
+    EXPECT_EQ(end.substr(end.rfind("\x1b[", shape), shape + 2 - end.rfind("\x1b[", shape)),
+              c.shape_at_exit)
+        << EscapedBytes(end);
+  }
+}
+
 }  // namespace
 }  // namespace quorrand::testing
