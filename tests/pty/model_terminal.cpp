@@ -41,17 +41,31 @@ void ModelTerminal::Feed(std::string_view bytes) {
       return;
     }
     const char kind = bytes[at + 1];
+    if (kind == '\x1b' || kind == '\x18' || kind == '\x1a') {
+      ++at;  // as a terminal does, a new Esc (or CAN, SUB) ends the sequence begun
+      continue;
+    }
     if (kind == '[') {
+      // Parameters and intermediates (0x20..0x3F), then the final byte (0x40..0x7E); anything
+      // else ends the sequence unfinished, where the terminal takes it up again.
+      const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
       std::size_t end = at + 2;
-      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      while (end < bytes.size() && byte(end) >= 0x20 && byte(end) < 0x40) ++end;
       if (end >= bytes.size()) {
         unknown_at(at, bytes.size());
         return;
       }
+      if (byte(end) > 0x7E || byte(end) < 0x40) {
+        unknown_at(at, end);
+        at = end;
+        continue;
+      }
       const std::string_view body = bytes.substr(at + 2, end - at - 2);
       const char final = bytes[end];
-      if (!body.empty() && body[0] == '?' && (final == 'h' || final == 'l' || final == 's' ||
-                                              final == 'r')) {
+      const bool private_mode =
+          !body.empty() && body[0] == '?' &&
+          body.find_first_not_of("0123456789;", 1) == std::string_view::npos;
+      if (private_mode && (final == 'h' || final == 'l' || final == 's' || final == 'r')) {
         for (int mode : Parameters(body.substr(1))) {
           if (final == 'h' || final == 'l') {
             modes[mode] = final == 'h';
@@ -99,6 +113,15 @@ void ModelTerminal::Feed(std::string_view bytes) {
           after = end + 2;
           break;
         }
+        if (bytes[end] == '\x1b' || bytes[end] == '\x18' || bytes[end] == '\x1a') {
+          // As a terminal does: Esc (not of ST), CAN or SUB ends the string unfinished.
+          unknown_at(at, end);
+          break;
+        }
+      }
+      if (after == std::string_view::npos && end < bytes.size()) {
+        at = end;
+        continue;
       }
       if (after == std::string_view::npos) {
         unknown_at(at, bytes.size());
@@ -123,7 +146,8 @@ void ModelTerminal::Feed(std::string_view bytes) {
       keypad_application = kind == '=';
       at += 2;
     } else if ((kind == '(' || kind == ')') && at + 2 < bytes.size()) {
-      at += 3;  // a character set designated
+      // A character set designated by its final byte (a control there ends it unfinished).
+      at += bytes[at + 2] >= 0x30 ? 3 : 2;
     } else {
       unknown_at(at, at + 2);
       at += 2;

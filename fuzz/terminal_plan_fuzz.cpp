@@ -1,0 +1,124 @@
+// Makes terminal facts out of arbitrary bytes (TERM, the terminfo strings the plan reads, the
+// environment of a kind, the terminal's answers) and checks the plan for them: it is made
+// without a crash, its set-up and restore fit what the hand-back can keep, and every private
+// mode the set-up changes is given back by the restore (left again, or restored by XTRESTORE),
+// as the terminal said it had it where it said so.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/terminal_facts.h"
+#include "platform/terminal/terminal_kinds.h"
+#include "platform/terminal/terminal_plan.h"
+#include "platform/terminal/tty_mode.h"
+#include "pty/model_terminal.h"
+
+namespace {
+
+using quorrand::ModeReport;
+using quorrand::TerminalFacts;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The capabilities filled from the input, in order.
+constexpr const char* kCapabilities[] = {
+    "smcup", "rmcup", "smkx",  "rmkx", "rmam", "smam", "enacs", "civis", "cnorm", "Ss",
+    "Se",    "Cs",    "Cr",    "rep",  "acsc", "smacs", "rmacs", "clear", "cup",
+};
+
+// Takes the input apart at NUL bytes.
+class Fields {
+ public:
+  Fields(const std::uint8_t* data, std::size_t size)
+      : text_(reinterpret_cast<const char*>(data), size) {}
+  std::string Next() {
+    if (at_ > text_.size()) return "";
+    const std::size_t end = std::min(text_.find('\0', at_), text_.size());
+    std::string field(text_.substr(at_, end - at_));
+    at_ = end + 1;
+    return field;
+  }
+  int Number() {
+    const std::string field = Next();
+    return field.empty() ? -1 : static_cast<unsigned char>(field[0]);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Fields fields(data, size);
+  TerminalFacts facts;
+  facts.term = fields.Next();
+  facts.colours = fields.Number();
+  for (const char* name : kCapabilities) {
+    std::string value = fields.Next();
+    if (!value.empty()) facts.strings[name] = value;
+  }
+  const int environment = fields.Number();
+  const std::vector<std::string_view> names = quorrand::KindEnvironmentNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (environment >= 0 && (environment >> (i % 8) & 1) != 0) {
+      facts.environment[std::string(names[i])] = fields.Next();
+    }
+  }
+  facts.no_color = fields.Number() == 1;
+  quorrand::TerminalReplies& replies = facts.replies;
+  for (int number = fields.Number(); number >= 0 && replies.da1.size() < 4;
+       number = fields.Number()) {
+    replies.da1.push_back(number);
+  }
+  for (int number = fields.Number(); number >= 0 && replies.da2.size() < 3;
+       number = fields.Number()) {
+    replies.da2.push_back(number);
+  }
+  replies.answered = !replies.da1.empty();
+  replies.version = fields.Next();
+  // Answers for modes as pairs: the mode's number from its two bytes, and the report.
+  for (std::string pair = fields.Next(); pair.size() >= 3; pair = fields.Next()) {
+    const int mode = static_cast<unsigned char>(pair[0]) * 8 + static_cast<unsigned char>(pair[1]);
+    replies.modes[mode] = static_cast<ModeReport>(static_cast<unsigned char>(pair[2]) % 6 - 1);
+  }
+  replies.cursor_style = fields.Number() % 8 - 1;
+  replies.cursor_colour = fields.Next();
+
+  const quorrand::TerminalPlan plan = quorrand::MakeTerminalPlan(facts);
+  if (!plan.refusal.empty()) return 0;
+  const std::string restore = quorrand::MakeRestore(facts, {.cursor_shown = true});
+  Check(plan.restore.size() <= restore.size());
+  // Terminfo strings of any length would not fit; the program refuses those at start.
+  if (plan.setup.size() > quorrand::kMaxTtyBytes || restore.size() > quorrand::kMaxTtyBytes) {
+    return 0;
+  }
+
+  quorrand::testing::ModelTerminal terminal;
+  terminal.Feed(plan.setup);
+  const std::vector<int> entered = terminal.changes;
+  const std::size_t restore_starts = terminal.changes.size();
+  terminal.Feed(restore);
+  const std::vector<int> left(terminal.changes.begin() + static_cast<long>(restore_starts),
+                              terminal.changes.end());
+  for (int mode : entered) {
+    bool given_back = false;
+    for (int other : left) given_back = given_back || other == mode;
+    for (int other : terminal.restored) given_back = given_back || other == mode;
+    Check(given_back);
+    // Where the terminal said what it had, that is what it has again.
+    const ModeReport report = replies.Mode(mode);
+    if (!quorrand::KindOf(facts).saves_modes &&
+        (report == ModeReport::kSet || report == ModeReport::kReset)) {
+      Check(terminal.modes[mode] == (report == ModeReport::kSet));
+    }
+  }
+  return 0;
+}
