@@ -89,15 +89,18 @@
   }, (error) => showEnd(null, failureText(error)));
 
   // ---------------------------------------------------------------------------------------
-  // The screen: the cells as last presented, drawn on the canvas from the font, each VGA dot
-  // as `scale` x `scale` canvas pixels; only what changed is drawn again. A timer runs only
+  // The screen: the cells as last presented, drawn on the canvas from the font, each cell as
+  // `cellW` x `cellH` canvas pixels (8 x 16 times a whole number where the room allows; else
+  // each cell alike, its dots as even as whole pixels make them); only what changed is drawn
+  // again. A timer runs only
   // while something blinks (a character with bit 7, the cursor), and never after the end.
 
   class Screen {
     constructor(canvas) {
       this.canvas = canvas;
       this.context = canvas.getContext('2d', { alpha: false });
-      this.scale = 1;
+      this.cellW = FONT_WIDTH;
+      this.cellH = FONT_HEIGHT;
       this.cells = new Uint8Array(ROWS * COLS * 2);
       this.drawn = null;        // the cells as drawn, with the blink phase they were drawn in
       this.cursor = { row: 1, col: 1, shape: HIDDEN_CURSOR_BIT };
@@ -116,12 +119,13 @@
       this.unicode = table;
     }
 
-    // Draws each dot as `scale` x `scale` pixels from now on.
-    setScale(scale) {
-      if (scale === this.scale && this.canvas.width === DOTS_W * scale) return;
-      this.scale = scale;
-      this.canvas.width = DOTS_W * scale;
-      this.canvas.height = DOTS_H * scale;
+    // Draws each cell as `cellW` x `cellH` pixels from now on.
+    setCellSize(cellW, cellH) {
+      if (cellW === this.cellW && cellH === this.cellH && this.canvas.width === COLS * cellW) return;
+      this.cellW = cellW;
+      this.cellH = cellH;
+      this.canvas.width = COLS * cellW;
+      this.canvas.height = ROWS * cellH;
       this.glyphs.clear();
       this.drawn = null;
       this.drawnCursor = null;
@@ -202,8 +206,8 @@
     }
 
     drawCell(index, ch, attr, charactersOn, cursorLines) {
-      const w = FONT_WIDTH * this.scale;
-      const h = FONT_HEIGHT * this.scale;
+      const w = this.cellW;
+      const h = this.cellH;
       const x = (index % COLS) * w;
       const y = Math.floor(index / COLS) * h;
       const fg = attr & 0x0F;
@@ -214,29 +218,39 @@
       if ((attr & 0x80) === 0 || charactersOn) ctx.drawImage(this.glyph(ch, fg), x, y);
       if (cursorLines) {
         ctx.fillStyle = PALETTE[fg];
-        ctx.fillRect(x, y + cursorLines[0] * this.scale, w,
-                     (cursorLines[1] - cursorLines[0]) * this.scale);
+        const top = this.dotY(cursorLines[0]);
+        ctx.fillRect(x, y + top, w, this.dotY(cursorLines[1]) - top);
       }
     }
 
-    // The glyph of character `ch` in colour `fg` on a transparent cell, made once per scale.
+    // Where dot column `x` (0..8) and dot line `y` (0..16) of a cell begin, in pixels.
+    dotX(x) {
+      return Math.floor(x * this.cellW / FONT_WIDTH);
+    }
+
+    dotY(y) {
+      return Math.floor(y * this.cellH / FONT_HEIGHT);
+    }
+
+    // The glyph of character `ch` in colour `fg` on a transparent cell, made once per size.
     glyph(ch, fg) {
       const key = ch * 16 + fg;
       let canvas = this.glyphs.get(key);
       if (canvas) return canvas;
-      const s = this.scale;
       canvas = document.createElement('canvas');
-      canvas.width = FONT_WIDTH * s;
-      canvas.height = FONT_HEIGHT * s;
+      canvas.width = this.cellW;
+      canvas.height = this.cellH;
       const ctx = canvas.getContext('2d');
       ctx.fillStyle = PALETTE[fg];
       for (let y = 0; y < FONT_HEIGHT; ++y) {
+        const top = this.dotY(y);
+        const height = this.dotY(y + 1) - top;
         // Each run of lit dots on a line is one rectangle.
         for (let x = 0; x < FONT_WIDTH; ++x) {
           if (!fontDot(ch, x, y)) continue;
           let end = x + 1;
           while (end < FONT_WIDTH && fontDot(ch, end, y)) ++end;
-          ctx.fillRect(x * s, y * s, (end - x) * s, s);
+          ctx.fillRect(this.dotX(x), top, this.dotX(end) - this.dotX(x), height);
           x = end;
         }
       }
@@ -274,9 +288,11 @@
 
   // ---------------------------------------------------------------------------------------
   // The screen's size: each VGA dot a whole number of device pixels, the most that fit, so
-  // that the shades show no bands; where that leaves much of a dense display's room unused
-  // (a phone's), the screen fills its room instead. Laid out again when the window or the
-  // pixel ratio changes (browser zoom, a move to another display).
+  // that the shades show no bands. Where that leaves much of a dense display's room unused (a
+  // phone's), the screen fills its room with cells of whole device pixels, every cell alike,
+  // so that the shades stay an even pattern. Only a window too small for a dot a pixel
+  // shrinks the screen smoothly. Laid out again when the window or the pixel ratio changes
+  // (browser zoom, a move to another display).
 
   function layOut(screen, canvas, display) {
     const dpr = window.devicePixelRatio || 1;
@@ -294,17 +310,25 @@
     const fit = Math.max(0.1, Math.min(roomW / DOTS_W, roomH / DOTS_H));  // CSS px per dot
     const whole = Math.floor(fit * dpr);                                    // device px per dot
     const fill = whole < 1 || (dpr >= 2 && whole / dpr < fit * 2 / 3);
-    screen.setScale(Math.max(1, whole));
-    const cssW = fill ? DOTS_W * fit : DOTS_W * whole / dpr;
+    let cellW = FONT_WIDTH * Math.max(1, whole);
+    if (fill) {
+      // A cell is twice as high as wide; the widest that fits, in whole device pixels.
+      cellW = Math.floor(Math.min(roomW * dpr / COLS, roomH * dpr / (2 * ROWS)));
+    }
+    const smooth = cellW < FONT_WIDTH;
+    if (smooth) cellW = FONT_WIDTH;
+    screen.setCellSize(cellW, 2 * cellW);
+    const cssW = smooth ? DOTS_W * fit : COLS * cellW / dpr;
     canvas.style.width = `${cssW}px`;
     canvas.style.height = `${cssW * DOTS_H / DOTS_W}px`;
+    canvas.style.imageRendering = smooth ? 'auto' : '';
     // Whole device pixels also need the canvas to start on one.
     display.style.transform = '';
     const rect = canvas.getBoundingClientRect();
     const dx = Math.round(rect.left * dpr) / dpr - rect.left;
     const dy = Math.round(rect.top * dpr) / dpr - rect.top;
     if (dx !== 0 || dy !== 0) display.style.transform = `translate(${dx}px, ${dy}px)`;
-    return { dpr, scale: screen.scale, fill, cssWidth: cssW };
+    return { dpr, scale: cellW / FONT_WIDTH, fill, cssWidth: cssW };
   }
 
   // ---------------------------------------------------------------------------------------

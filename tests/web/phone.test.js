@@ -73,6 +73,9 @@ async function expectLaidOut(viewport) {
       width: document.documentElement.scrollWidth,
     };
   });
+  // The canvas's pixels are the display's: every cell alike, so the shades stay even.
+  const pixels = await page.$eval('#screen', (c) => [c.width, c.getBoundingClientRect().width * devicePixelRatio]);
+  assert.ok(Math.abs(pixels[0] - pixels[1]) < 0.5 && pixels[0] % 80 === 0, `canvas pixels ${pixels}`);
   const [l, t, r, b] = boxes.screen;
   assert.ok(l >= 0 && r <= viewport.width + 0.5, `the screen fits the width: ${boxes.screen}`);
   assert.ok(b <= viewport.height, `the screen fits the height: ${boxes.screen}`);
