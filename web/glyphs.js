@@ -1,7 +1,8 @@
-// The shapes of the code page 437 characters that a font cannot be trusted with: the box
-// lines, the three shades and the block halves. They are drawn as rectangles on the 8x16 grid
-// of a VGA character cell, so that lines meet their neighbours' lines at the cell edges and a
-// shade is a true dot pattern. Every other character is left to the page's monospace font.
+// The shapes of the code page 437 characters that a borrowed font cannot be trusted with: the
+// box lines, the three shades and the block halves. They are drawn as rectangles on the 8x16
+// grid of a VGA character cell, so that lines meet their neighbours' lines at the cell edges
+// and a shade is a true dot pattern. scripts/font.sh puts them into the page's font
+// (web/font.js), whose other characters come from Terminus Font.
 (function (exports) {
   'use strict';
 
@@ -69,7 +70,7 @@
     return !light;
   }
 
-  // The rectangles of character `code` in VGA dots, or null when the font draws it.
+  // The rectangles of character `code` in VGA dots, or null for a character not drawn here.
   function glyphRects(code) {
     if (code >= 0xB0 && code <= 0xB2) {
       const rects = [];

@@ -1,5 +1,5 @@
 // The drawn characters: box lines meet their neighbours' lines at every cell edge and have no
-// gap inside a cell, and the shades have the density of their names.
+// gap inside a cell, and the shades have the density of their names; the page's font has them.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -82,5 +82,18 @@ test('the shades light a quarter, a half and three quarters of the cell', () => 
   for (const [code, share] of [[0xB0, 0.25], [0xB1, 0.5], [0xB2, 0.75]]) {
     const count = dots(code).flat().filter(Boolean).length;
     assert.equal(count / (WIDTH * HEIGHT), share, hex(code));
+  }
+});
+
+test('the page\'s font draws these characters as they are drawn here (scripts/font.sh was run)', () => {
+  const { fontDot } = require('../../web/font.js');
+  for (let code = 0; code < 256; ++code) {
+    if (!glyphRects(code)) continue;
+    const grid = dots(code);
+    for (let y = 0; y < HEIGHT; ++y) {
+      for (let x = 0; x < WIDTH; ++x) {
+        assert.equal(fontDot(code, x, y), grid[y][x], `dot ${x},${y} of ${hex(code)}`);
+      }
+    }
   }
 });
