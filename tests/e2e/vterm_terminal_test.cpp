@@ -167,6 +167,14 @@ TEST(VtermTerminal, InputIsTakenOnlyOnceTheChildHasReadIt) {
   EXPECT_TRUE(term.WaitForText("took")) << term.Describe();
 }
 
+// A frame in a synchronized-output bracket is looked at once it is whole, however slowly its
+// bytes come.
+TEST(VtermTerminal, WaitsSeeOnlyWholeFrames) {
+  VtermTerminal term(Shell("printf '\\033[?2026hA'; sleep 0.5; printf 'B\\033[?2026l'; sleep 10"));
+  ASSERT_TRUE(term.WaitForText("A")) << term.Describe();
+  EXPECT_EQ(term.TextAt(1, 1, 2), "AB") << term.Describe();
+}
+
 // The output cut into text and whole sequences, at every point where a read may end.
 TEST(ControlSequenceSplitter, FindsWholeSequencesWhereverTheReadsEnd) {
   const std::string output =

@@ -258,9 +258,25 @@ bool PtyTerminal::ReadAvailable(int timeout_ms) {
   char buffer[65536];
   ssize_t got = read(master_, buffer, sizeof buffer);
   if (got <= 0) return false;
+  const std::size_t from = log_.size();
   log_.append(buffer, static_cast<std::size_t>(got));
+  TrackFrames(from);
   Show(std::string_view(buffer, static_cast<std::size_t>(got)));
   return true;
+}
+
+void PtyTerminal::TrackFrames(std::size_t from) {
+  // The synchronized-output brackets around a frame: ESC [ ? 2026 h and ESC [ ? 2026 l. One
+  // may straddle two reads: the search starts again at the bytes just before the new ones.
+  constexpr std::string_view kBracket = "\x1b[?2026";
+  const std::size_t length = kBracket.size() + 1;
+  std::size_t at = from >= length - 1 ? from - (length - 1) : 0;
+  while ((at = log_.find(kBracket, at)) != std::string::npos && at + length <= log_.size()) {
+    const char end = log_[at + length - 1];
+    if (end == 'h') frame_open_ = true;
+    if (end == 'l') frame_open_ = false;
+    at += length;
+  }
 }
 
 void PtyTerminal::ReapChild(int options) {
@@ -339,7 +355,8 @@ bool PtyTerminal::WaitFor(const std::function<bool()>& ready, milliseconds timeo
   for (;;) {
     while (ReadAvailable(0)) {
     }
-    if (ready()) return true;
+    // A terminal that takes synchronized output shows a frame only once it is whole.
+    if ((!frame_open_ || end_.ended) && ready()) return true;
     if (end_.ended || Clock::now() >= deadline) return false;
     ReadAvailable(std::min(MillisecondsUntil(deadline), kPollSliceMs));
     ReapChild(WNOHANG);
@@ -371,7 +388,7 @@ void PtyTerminal::Settle(milliseconds quiet, milliseconds timeout) {
   auto quiet_until = Clock::now() + quiet;
   long long kept_waiting = RunQueueWait(pid_);
   while (Clock::now() < deadline) {
-    if (Clock::now() >= quiet_until) {
+    if (Clock::now() >= quiet_until && !(frame_open_ && pid_ > 0)) {
       // The quiet counts only if the child was not kept from running meanwhile: on a loaded
       // machine it may have had more to write and no processor to write it with.
       const long long now_waiting = RunQueueWait(pid_);

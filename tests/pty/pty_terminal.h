@@ -110,7 +110,8 @@ class PtyTerminal {
   // Reads what the child writes during the next `length` (with 0: what is there now).
   void Pump(milliseconds length = milliseconds{0});
   // Pumps output until `ready()` holds; false when `timeout` passes first or the child ended
-  // without making it hold.
+  // without making it hold. As on a terminal that takes synchronized output, `ready()` is
+  // asked only between frames, never while the child is halfway through one.
   bool WaitFor(const std::function<bool()>& ready, milliseconds timeout = kWaitTimeout);
   // Waits until `text` appears anywhere on the screen, or on row `row` (from 1).
   bool WaitForText(std::string_view text, milliseconds timeout = kWaitTimeout);
@@ -119,7 +120,8 @@ class PtyTerminal {
   bool WaitForOutput(std::string_view bytes, std::size_t from = 0,
                      milliseconds timeout = kWaitTimeout);
   // Pumps until nothing new arrived for `quiet` while the child could have run: a quiet period
-  // in which the child waited for a processor (a loaded machine) does not count.
+  // in which the child waited for a processor (a loaded machine) or that ends inside a frame
+  // does not count.
   void Settle(milliseconds quiet = milliseconds{150}, milliseconds timeout = kWaitTimeout);
 
   // Every byte the child wrote so far, and the part from `mark` (an earlier Output().size()).
@@ -165,6 +167,7 @@ class PtyTerminal {
   bool ReadAvailable(int timeout_ms);
   void Show(std::string_view bytes);
   void Answer(std::string_view bytes);
+  void TrackFrames(std::size_t from);
   void ReapChild(int options);
 
   ProblemReport report_;  // where problems go
@@ -176,6 +179,7 @@ class PtyTerminal {
   TerminalResponder responder_;               // LaunchOptions::responder
   ControlSequenceSplitter splitter_;          // cuts the output for the responder
   std::string log_;                           // raw output
+  bool frame_open_ = false;                   // the output is inside a synchronized-output bracket
   std::size_t typed_ = 0;     // bytes typed since the input was last known to be taken
   long long read_mark_ = -1;  // what the child had read when they began (-1: unknown)
   termios initial_termios_{};
