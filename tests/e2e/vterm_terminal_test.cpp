@@ -180,7 +180,7 @@ TEST(ControlSequenceSplitter, FindsWholeSequencesWhereverTheReadsEnd) {
   const std::string output =
       "ab\x1b[?2026h\x1b[1;5H\u2591\x1b]12;?\x07x\x1bP$q q\x1b\\\x1b(0q\x1b"
       "7"
-      "\x1b]4;3;?\x1b\\\x1b[>0q\x1b[31\x18z";
+      "\x1b]4;3;?\x1b\\\x1b[>0q\x1b[31\x18z\x1b[3\x1b[c";
   const std::vector<std::string> sequences = {"\x1b[?2026h",
                                               "\x1b[1;5H",
                                               "\x1b]12;?\x07",
@@ -190,7 +190,9 @@ TEST(ControlSequenceSplitter, FindsWholeSequencesWhereverTheReadsEnd) {
                                               "7",
                                               "\x1b]4;3;?\x1b\\",
                                               "\x1b[>0q",
-                                              "\x1b[31\x18"};
+                                              "\x1b[31\x18",
+                                              "\x1b[3",
+                                              "\x1b[c"};
   for (std::size_t cut = 0; cut <= output.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     ControlSequenceSplitter splitter;

@@ -22,6 +22,14 @@ void ControlSequenceSplitter::Split(std::string_view bytes,
       pending_.assign(1, c);
       continue;
     }
+    if (c == kEsc && (state_ == State::kEscape || state_ == State::kCsi)) {
+      // An Esc cuts the sequence before it short and starts the next, as a terminal takes it.
+      piece(pending_, true);
+      pending_.assign(1, c);
+      state_ = State::kEscape;
+      text_start = i + 1;
+      continue;
+    }
     pending_ += c;
     bool done = c == kCan || c == kSub;
     const auto byte = static_cast<unsigned char>(c);
