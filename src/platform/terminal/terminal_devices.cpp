@@ -54,8 +54,9 @@ class TerminalDevices : public Devices {
   void Finish() override;
 
  private:
-  // Takes what the signals and the terminal's answers brought since the last look: a resize
-  // (or a continue after a stop) redraws the screen.
+  // Takes what the signals and the terminal's answers brought since the last look: a stop
+  // gives the terminal back until the program continues; a resize (or a continue) redraws the
+  // screen.
   void TakeNews();
   // Makes the restore bytes what the answers and changes so far call for.
   void UpdateRestore();
@@ -63,15 +64,16 @@ class TerminalDevices : public Devices {
   // `deadline` (none: without limit), and reads what the terminal sent.
   void WaitFor(bool with_input, std::optional<Clock::time_point> deadline);
 
-  int input_fd_;             // where keys come from
-  int output_fd_;            // where the screen goes
-  TerminalFacts facts_;      // what the plan was made from, for the restore after answers
-  TerminalChanges changes_;  // what the program did since that is given back
-  std::string restore_;      // gives the terminal back (prepared at start and on answers)
-  std::string farewell_;     // sent after it at the end (the user's window size)
-  std::string bell_;         // rings the bell
-  bool open_ = false;        // the terminal is taken over and the handlers installed
-  bool finished_ = false;    // Finish has given the terminal back
+  int input_fd_;               // where keys come from
+  int output_fd_;              // where the screen goes
+  TerminalFacts facts_;        // what the plan was made from, for the restore after answers
+  TerminalChanges changes_;    // what the program did since that is given back
+  std::string restore_;        // gives the terminal back (prepared at start and on answers)
+  std::string farewell_;       // sent after it at the end (the user's window size)
+  std::string bell_;           // rings the bell
+  bool open_ = false;          // the terminal is taken over and the handlers installed
+  bool finished_ = false;      // Finish has given the terminal back
+  bool stop_waiting_ = false;  // the last wait found a stop signal waiting
   // The size the terminal had at start, while it was asked to grow and has not answered by a
   // resize yet (0: not asked, or answered).
   int asked_from_columns_ = 0;
@@ -168,6 +170,10 @@ void TerminalDevices::TakeNews() {
     facts_.replies.cursor_style = style;
     UpdateRestore();
   }
+  if (stop_waiting_) {
+    stop_waiting_ = false;
+    TakeStop();
+  }
   DrainSignalWake();
   if (!TakeRepaint()) return;
   display_.Resized();
@@ -199,7 +205,8 @@ void TerminalDevices::Present(const VideoState& video) {
 }
 
 void TerminalDevices::WaitFor(bool with_input, std::optional<Clock::time_point> deadline) {
-  pollfd fds[2] = {{SignalWakeFd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
+  pollfd fds[3] = {
+      {SignalWakeFd(), POLLIN, 0}, {StopSignalFd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
   timespec limit{};
   if (deadline) {
     const auto rest = std::max<Clock::duration>(*deadline - Clock::now(), Clock::duration::zero());
@@ -207,11 +214,12 @@ void TerminalDevices::WaitFor(bool with_input, std::optional<Clock::time_point> 
     limit.tv_sec = static_cast<time_t>(ns / 1000000000);
     limit.tv_nsec = static_cast<long>(ns % 1000000000);
   }
-  const int ready = ppoll(fds, with_input ? 2 : 1, deadline ? &limit : nullptr, nullptr);
+  const int ready = ppoll(fds, with_input ? 3 : 2, deadline ? &limit : nullptr, nullptr);
+  stop_waiting_ = ready > 0 && fds[1].revents != 0;
   // What the terminal said in this wait: readable or not, or nothing when it was not asked
   // (or the wait was cut short by a signal).
   std::optional<bool> readable;
-  if (with_input && ready >= 0) readable = fds[1].revents != 0;
+  if (with_input && ready >= 0) readable = fds[2].revents != 0;
   input_.Waited(readable);
 }
 

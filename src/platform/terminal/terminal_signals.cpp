@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +18,7 @@ namespace quorrand {
 namespace {
 
 int g_wake_pipe[2] = {-1, -1};     // written by handlers, polled by the devices
+int g_stop_fd = -1;                // readable while a stop signal waits (signalfd)
 std::atomic<int> g_interrupts{0};  // an interrupt arrived and was not taken yet
 std::atomic<int> g_repaint{0};     // a full repaint is due
 std::atomic<int> g_woken{0};       // a handler wrote to the wake pipe since it was last emptied
@@ -25,7 +27,7 @@ std::terminate_handler g_previous_terminate = nullptr;  // the terminate handler
 // What the program's handler does with a signal.
 enum class Handling {
   kInterrupt,  // an operator break
-  kStop,       // gives the terminal back until the program continues
+  kStop,       // waits, blocked, until the devices give the terminal back and let it stop them
   kEnd,        // gives the terminal back, deletes the program's files and ends as the signal would
   kResize,     // asks for a repaint
   kContinue,   // takes the terminal again and asks for a repaint
@@ -78,6 +80,7 @@ void ForEachSignal(Visit visit) {
 struct sigaction g_previous[NSIG];  // the action of each signal before ours
 bool g_installed[NSIG];             // our handler is installed for the signal
 Handling g_handling[NSIG];          // what our handler for the signal does, while installed
+bool g_stop_was_blocked = false;    // SIGTSTP was blocked before the program blocked it
 
 static_assert(std::atomic<int>::is_always_lock_free, "the handlers need lock-free flags");
 
@@ -107,27 +110,6 @@ void OnContinue(int) {
   RetakeTty();
   g_repaint.store(1);
   Wake();
-}
-
-void InstallHandler(int signo, Handling handling);
-
-void OnStop(int signo) {
-  const int saved_errno = errno;
-  GiveBackTty(true, false);
-  // Stop for real: the default action, with the signal let through.
-  signal(signo, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, signo);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(signo);
-  // Continued.
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  InstallHandler(signo, Handling::kStop);
-  RetakeTty();
-  g_repaint.store(1);
-  Wake();
-  errno = saved_errno;
 }
 
 void OnEnd(int signo) {
@@ -166,7 +148,7 @@ void (*HandlerOf(Handling handling))(int) {
     case Handling::kInterrupt:
       return OnInterrupt;
     case Handling::kStop:
-      return OnStop;
+      return SIG_DFL;  // a stop that is let through stops the program
     case Handling::kEnd:
       return OnEnd;
     case Handling::kResize:
@@ -209,6 +191,14 @@ bool StillOurs(int signo) {
   return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == HandlerOf(g_handling[signo]);
 }
 
+// The set of the one stop signal the program takes.
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  return set;
+}
+
 bool IgnoredAtStart(int signo) {
   struct sigaction current {};
   sigaction(signo, nullptr, &current);
@@ -236,6 +226,15 @@ bool InstallTerminalSignals(std::string& error) {
   ForEachSignal([](const ProgramSignal& row) {
     if (!(row.keep_ignored && IgnoredAtStart(row.signo))) InstallHandler(row.signo, row.handling);
   });
+  // A stop stays blocked: it waits until the devices take it (TakeStop), and a continue that
+  // comes first discards it, as it discards any stop that has not taken effect.
+  if (g_installed[SIGTSTP]) {
+    const sigset_t stop = StopSet();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &stop, &previous);
+    g_stop_was_blocked = sigismember(&previous, SIGTSTP) == 1;
+    g_stop_fd = signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
+  }
   g_previous_terminate = std::set_terminate(OnTerminate);
   return true;
 }
@@ -245,11 +244,19 @@ void RemoveTerminalSignals() {
   // A handler that someone installed after ours is theirs to keep.
   if (std::get_terminate() == OnTerminate) std::set_terminate(g_previous_terminate);
   g_previous_terminate = nullptr;
+  const bool stop_taken = g_installed[SIGTSTP];
   for (int signo = 1; signo < NSIG; ++signo) {
     if (!g_installed[signo]) continue;
     if (StillOurs(signo)) sigaction(signo, &g_previous[signo], nullptr);
     g_installed[signo] = false;
   }
+  // A stop that is still waiting now takes effect as the handling put back says.
+  if (stop_taken && !g_stop_was_blocked) {
+    const sigset_t stop = StopSet();
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  }
+  if (g_stop_fd >= 0) close(g_stop_fd);
+  g_stop_fd = -1;
   close(g_wake_pipe[0]);
   close(g_wake_pipe[1]);
   g_wake_pipe[0] = g_wake_pipe[1] = -1;
@@ -257,6 +264,24 @@ void RemoveTerminalSignals() {
 
 int SignalWakeFd() {
   return g_wake_pipe[0];
+}
+
+int StopSignalFd() {
+  return g_stop_fd;
+}
+
+void TakeStop() {
+  sigset_t pending;
+  if (g_stop_fd < 0 || sigpending(&pending) != 0 || sigismember(&pending, SIGTSTP) != 1) return;
+  GiveBackTty(true, false);
+  // The stop waiting since it was sent takes effect now, unless a continue came since and
+  // discarded it: either way the program goes on from here once it runs again.
+  const sigset_t stop = StopSet();
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  // Whoever had the terminal while the program was stopped may have changed its modes.
+  RetakeTty();
+  g_repaint.store(1);
 }
 
 void DrainSignalWake() {

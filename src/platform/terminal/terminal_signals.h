@@ -1,6 +1,7 @@
 // The signals the program takes while it owns the terminal. An interrupt becomes an operator
-// break; a resize or a continue asks for a repaint; a stop gives the terminal back until the
-// program continues; the ending signals and crashes give it back and then end the process as
+// break; a resize or a continue asks for a repaint; a stop waits, blocked, until the devices
+// give the terminal back and let it take effect (so that a continue sent at once after it can
+// never come too early); the ending signals and crashes give it back and then end the process as
 // the signal would have, the ending signals (and a terminal that went away) after deleting the
 // files the program created. Every handler only sets a flag and wakes the devices through a pipe,
 // or gives the terminal back with the async-signal-safe calls of tty_mode.h. One table in
@@ -29,6 +30,15 @@ void RemoveTerminalSignals();
 // The read end of the wake-up pipe: it becomes readable when a signal has arrived. -1 when the
 // handlers are not installed.
 int SignalWakeFd();
+
+// A descriptor that is readable while a stop signal waits to be taken (TakeStop); -1 when the
+// program does not take stops (they were ignored when it started).
+int StopSignalFd();
+
+// When a stop signal waits: gives the terminal back and lets the stop take effect; once the
+// program continues, takes the terminal again and asks for a repaint. A continue that came
+// first discarded the stop, and the program goes on at once. Does nothing when no stop waits.
+void TakeStop();
 
 // Empties the wake-up pipe (its bytes only wake; the flags say what happened). Makes no system
 // call unless a handler has written to the pipe since it was last emptied.

@@ -3,11 +3,19 @@
 #include "platform/terminal/terminal_signals.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <thread>
+
+#include "platform/terminal/terminal_devices.h"
 
 namespace quorrand {
 namespace {
@@ -75,6 +83,95 @@ TEST(TerminalSignals, TheProgramsSignalsAreBlockedTogetherButACrashNever) {
   for (int signo : {SIGSEGV, SIGABRT, SIGBUS, SIGCHLD, SIGPROF}) {
     EXPECT_EQ(sigismember(&set, signo), 0) << signo;
   }
+}
+
+// Waits up to `limit` for a byte from `fd`, reading (and dropping) what the terminal's side
+// `master` is sent meanwhile so that the writer never blocks; true with it in `byte`.
+bool ReadByte(int fd, int master, char& byte, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {master, POLLIN, 0}};
+    if (poll(fds, 2, 100) <= 0) continue;
+    char bytes[4096];
+    if (fds[1].revents != 0 && read(master, bytes, sizeof bytes) < 0) return false;
+    if (fds[0].revents != 0) return read(fd, &byte, 1) == 1;
+  }
+  return false;
+}
+
+// A stop and a continue sent at once after it, as a script or a debugger may send them: the
+// continue may arrive while the stop is still being handled, and must never leave the program
+// stopped. A child on the terminal devices echoes each key it reads; after each pair it must
+// read the next key.
+TEST(TerminalSignals, AContinueRightAfterAStopNeverLeavesTheProgramStopped) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  int echo[2];
+  ASSERT_EQ(pipe(echo), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process group of its own, whose parent is in another one of the same session: the
+    // group is not orphaned, so a stop signal really stops it, as a job of a shell.
+    setpgid(0, 0);
+    setenv("TERM", "xterm-256color", 1);
+    std::string error;
+    auto devices = OpenTerminalDevices(slave, slave, error);
+    if (devices == nullptr) _exit(91);
+    const VideoState video;  // kept: a grid presented while keys wait is drawn later
+    devices->Present(video);
+    for (KeyStroke key; devices->WaitKey(key) == WaitEnd::kDone;) {
+      const char byte = static_cast<char>(key.ch);
+      if (write(echo[1], &byte, 1) != 1) _exit(92);
+    }
+    _exit(93);
+  }
+  // However the test ends, the child goes: killed, and continued should it be stopped.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      kill(pid, SIGKILL);
+      kill(pid, SIGCONT);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
+  close(echo[1]);
+  char byte = 0;
+  ASSERT_EQ(write(master, "0", 1), 1);
+  ASSERT_TRUE(ReadByte(echo[0], master, byte, std::chrono::seconds(20)));
+
+  // A stop alone stops it.
+  kill(child, SIGTSTP);
+  int status = 0;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       waitpid(child, &status, WUNTRACED | WNOHANG) == 0 &&
+       std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(WIFSTOPPED(status)) << status;
+  kill(child, SIGCONT);
+
+  // The continue comes from at once to a little later than the stop takes to be handled.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    kill(child, SIGTSTP);
+    // A busy wait: a sleep this short would last as long as the timer's slack.
+    const auto gap = std::chrono::microseconds(attempt % 50 * 2);
+    for (const auto sent = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - sent < gap;) {
+    }
+    kill(child, SIGCONT);
+    const char sent = static_cast<char>('a' + attempt % 26);
+    ASSERT_EQ(write(master, &sent, 1), 1);
+    ASSERT_TRUE(ReadByte(echo[0], master, byte, std::chrono::seconds(10))) << "left stopped";
+    EXPECT_EQ(byte, sent);
+  }
+  close(echo[0]);
+  close(slave);
+  close(master);
 }
 
 }  // namespace
