@@ -85,8 +85,10 @@ bool TerminalInput::TakeKey(KeyStroke& key) {
 }
 
 void TerminalInput::Waited(std::optional<bool> readable) {
-  // Time has passed: the terminal may have sent something.
-  input_empty_ = false;
+  // A terminal that said it has nothing stays known to be empty: the next question need not
+  // ask it again. Otherwise time has passed, and it may have sent something.
+  input_empty_ = readable.has_value() && !*readable && keys_.empty();
+  unchecked_polls_ = 0;
   if (readable.value_or(false)) Read();
 }
 

@@ -161,23 +161,32 @@ void (*HandlerOf(Handling handling))(int) {
   return nullptr;
 }
 
-void InstallHandler(int signo, Handling handling) {
+// Installs the program's handler for `row`'s signal and keeps the action it replaces; puts that
+// one back at once when it ignored the signal and the row says it stays ignored. One call asks
+// for the old action and installs the new one; the caller blocks the program's signals
+// meanwhile, so that none reaches a handler it was not meant for, and one that is ignored again
+// is dropped.
+void InstallHandler(const ProgramSignal& row) {
   struct sigaction action {};
-  if (handling == Handling::kCrash) {
+  if (row.handling == Handling::kCrash) {
     action.sa_sigaction = OnCrash;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
   } else {
-    action.sa_handler = HandlerOf(handling);
+    action.sa_handler = HandlerOf(row.handling);
     action.sa_flags = SA_RESTART;
   }
   sigemptyset(&action.sa_mask);
   // Handlers of the program's own signals do not interrupt one another.
   AddProgramSignals(action.sa_mask);
   struct sigaction previous {};
-  sigaction(signo, &action, &previous);
-  if (!g_installed[signo]) g_previous[signo] = previous;
-  g_installed[signo] = true;
-  g_handling[signo] = handling;
+  if (sigaction(row.signo, &action, &previous) != 0) return;
+  if (row.keep_ignored && (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
+    sigaction(row.signo, &previous, nullptr);
+    return;
+  }
+  g_previous[row.signo] = previous;
+  g_installed[row.signo] = true;
+  g_handling[row.signo] = row.handling;
 }
 
 // True when the handler for `signo` is still the one the program installed (nobody replaced
@@ -199,12 +208,6 @@ sigset_t StopSet() {
   return set;
 }
 
-bool IgnoredAtStart(int signo) {
-  struct sigaction current {};
-  sigaction(signo, nullptr, &current);
-  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
-}
-
 }  // namespace
 
 void AddProgramSignals(sigset_t& set) {
@@ -223,18 +226,20 @@ bool InstallTerminalSignals(std::string& error) {
   }
   g_interrupts.store(0);
   g_repaint.store(0);
-  ForEachSignal([](const ProgramSignal& row) {
-    if (!(row.keep_ignored && IgnoredAtStart(row.signo))) InstallHandler(row.signo, row.handling);
-  });
+  sigset_t program_signals, previous;
+  sigemptyset(&program_signals);
+  AddProgramSignals(program_signals);
+  sigprocmask(SIG_BLOCK, &program_signals, &previous);
+  ForEachSignal([](const ProgramSignal& row) { InstallHandler(row); });
   // A stop stays blocked: it waits until the devices take it (TakeStop), and a continue that
   // comes first discards it, as it discards any stop that has not taken effect.
+  g_stop_was_blocked = sigismember(&previous, SIGTSTP) == 1;
   if (g_installed[SIGTSTP]) {
     const sigset_t stop = StopSet();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &stop, &previous);
-    g_stop_was_blocked = sigismember(&previous, SIGTSTP) == 1;
     g_stop_fd = signalfd(-1, &stop, SFD_NONBLOCK | SFD_CLOEXEC);
+    sigaddset(&previous, SIGTSTP);
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   g_previous_terminate = std::set_terminate(OnTerminate);
   return true;
 }
