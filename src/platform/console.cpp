@@ -136,12 +136,14 @@ void CheckBreak() {
   }
 }
 
-// The user asked the devices to leave while the screen could not be shown: an ordinary end.
-// The user may leave in the middle of a search: its scratch file goes, as at an end from
-// outside.
+// The user asked the devices to leave while the screen could not be shown. The program ends
+// with the status it was ending with (0 while it ran; a report due then keeps its run-time
+// error or break); the scratch file of a search goes, as at an end from outside; and nothing
+// more is said: no row of a screen the user did not see stays on the user's screen.
 [[noreturn]] void LeaveAsAsked() {
+  ForgetLastWords();
   DeleteCreatedFiles();
-  Terminate(0);
+  Terminate(ExitStatus);
 }
 
 // Ends the program when a wait of the devices ended otherwise than by its key or its time.

@@ -73,6 +73,8 @@ enum class Start {
   kWorkFileReport,  // the report of a search cut short by a file-size limit: the work file
                     // the search created is still on the disk while the report waits
   kSearching,       // a search while the disk works: the plea is shown, the work file made
+  kAfterSearch,     // the main menu after a search that found its file
+  kBreakReport,     // the report of an operator break in the menu
 };
 
 struct WayOut {
@@ -82,6 +84,7 @@ struct WayOut {
   int signal = 0;               // sent at the start
   bool hangup = false;          // the terminal is closed at the start
   bool shrink = false;          // the terminal is made too small at the start, before the key
+  bool grow_back = false;       // ... and then grows back to 80x25
   const char* report = "";      // a report that then appears and takes a key ("" for none)
   int exit_code = -1;           // the exit status, or
   int killed_by = 0;            // the signal that ends the process
@@ -228,6 +231,37 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
        .key = "\x1b",
        .shrink = true,
        .exit_code = 0},
+      {.name = "after a search: Esc at the size notice",
+       .start = Start::kAfterSearch,
+       .key = "\x1b",
+       .shrink = true,
+       .exit_code = 0},
+      // A report that waits behind the size notice keeps the status the program was ending
+      // with, whether the user leaves there or the window grows back and shows it.
+      {.name = "work file: Esc at the size notice over the run-time error report",
+       .start = Start::kWorkFileReport,
+       .key = "\x1b",
+       .shrink = true,
+       .exit_code = 101},
+      {.name = "an operator break: Ctrl-C at the size notice over its report",
+       .start = Start::kBreakReport,
+       .key = "\x03",
+       .shrink = true,
+       .exit_code = 255},
+      {.name = "work file: the window grows back under the run-time error report",
+       .start = Start::kWorkFileReport,
+       .shrink = true,
+       .grow_back = true,
+       .report = "Program Terminated by Run-Time Error!",
+       .exit_code = 101,
+       .last_words = "Program Terminated by Run-Time Error!"},
+      {.name = "an operator break: the window grows back under its report",
+       .start = Start::kBreakReport,
+       .shrink = true,
+       .grow_back = true,
+       .report = "Program Terminated by Operator !",
+       .exit_code = 255,
+       .last_words = "Program Terminated by Operator !"},
   };
 
   for (const WayOut& c : cases) {
@@ -253,6 +287,15 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
       ASSERT_TRUE(term.WaitFor([&] {
         return PleaShown(term) && std::filesystem::exists(work_file);
       })) << term.Describe();
+    } else if (c.start == Start::kAfterSearch) {
+      ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
+      term.Send("s");
+      ASSERT_TRUE(WaitForFound(term));
+      ASSERT_TRUE(DismissFound(term));
+      ASSERT_TRUE(WaitForMenu(term, " File: README.TXT"));
+    } else if (c.start == Start::kBreakReport) {
+      term.Kill(SIGINT);
+      ASSERT_TRUE(term.WaitForText("Press <any key> to Continue")) << term.Describe();
     } else if (c.start != Start::kMenu) {
       ASSERT_TRUE(SearchToTheReport(term));
       EXPECT_EQ(std::filesystem::exists(work_file), c.start == Start::kWorkFileReport);
@@ -264,6 +307,7 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     if (c.shrink) {
       term.Resize(80, 24);
       ASSERT_TRUE(term.WaitForText("press Esc to leave")) << term.Describe();
+      if (c.grow_back) term.Resize(80, 25);
     }
     if (!c.key.empty()) term.Send(c.key);
     if (c.signal != 0) term.Kill(c.signal);
@@ -293,6 +337,13 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     }
     if (*c.last_words != '\0') {
       EXPECT_TRUE(ScreenHas(term, c.last_words)) << term.Describe();
+    }
+    // Leaving at the notice, nothing of a screen the user could not see is left on theirs: it
+    // is as it was before the program started.
+    if (c.shrink && !c.grow_back) {
+      EXPECT_EQ(term.ScreenText(), std::string(static_cast<std::size_t>(term.Rows()), '\n'))
+          << term.Describe();
+      EXPECT_TRUE(term.Scrollback().empty()) << term.Scrollback().front();
     }
     ExpectModesRestored(term);
   }

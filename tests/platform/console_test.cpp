@@ -220,35 +220,68 @@ TEST(Console, BreakFromOutsideEndsTheProgramEvenWithTheCheckOff) {
             255);
 }
 
-// Devices whose user asks to leave at the first pause, as at a terminal's size notice.
-struct LeavingAtAPause : TestDevices {
+bool g_wait_is_pause = false;  // the wait the user leaves at is a pause, else a key wait
+bool g_waiting = false;        // that wait has begun
+bool g_after_wait = false;     // the code after that wait ran
+
+// Devices whose user asks to leave at that pause, as at a terminal's size notice (the file
+// operations pause too).
+struct LeavingAtThePause : TestDevices {
   WaitEnd Sleep(std::chrono::microseconds length) override {
     TestDevices::Sleep(length);
-    return WaitEnd::kLeave;
+    return g_waiting ? WaitEnd::kLeave : WaitEnd::kDone;
   }
 };
 
-TEST(Console, LeavingAsTheDevicesAskEndsTheProgramWithoutItsScratchFile) {
-  const std::pair<const char*, bool> waits[] = {{"a key wait", false}, {"a pause", true}};
-  for (const auto& [name, pause] : waits) {
-    SCOPED_TRACE(name);
-    LeavingAtAPause dev;
+// The wait the user leaves at, after some console output that would be the last words.
+void SayAndWait() {
+  ConsoleWriteText("Some words\r\n");
+  g_waiting = true;
+  if (g_wait_is_pause) {
+    Pause(100);
+  } else {
+    ConsoleWaitKey();
+  }
+  g_after_wait = true;
+}
+
+// A report of an exit hook that waits, as the termination report does.
+void ReportingHook() {
+  SayAndWait();
+}
+
+// Leaving ends the program with the status it was ending with, deletes its scratch file and
+// says nothing more: no last words stay from a screen the user did not see.
+TEST(Console, LeavingAsTheDevicesAskKeepsTheStatusAndSaysNothingMore) {
+  struct Case {
+    const char* name;
+    bool pause;
+    int error;  // 0: the program runs; else a run-time error's report waits in an exit hook
+  };
+  const Case cases[] = {
+      {"a key wait while running", false, 0},
+      {"a pause while running", true, 0},
+      {"the key wait of a report", false, 101},
+      {"a pause in a report", true, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeavingAtThePause dev;
     dev.LeaveKey();
-    bool after = false;
-    EXPECT_EQ(RunBody(dev,
-                      [&] {
-                        TextFile file;
-                        FileBind(file, "scratch.tmp");
-                        FileCreate(file);
-                        if (pause) {
-                          Pause(100);
-                        } else {
-                          ConsoleWaitKey();
-                        }
-                        after = true;
-                      }),
-              0);
-    EXPECT_FALSE(after);
+    g_wait_is_pause = c.pause;
+    g_waiting = g_after_wait = false;
+    const int status = RunBody(dev, [&] {
+      TextFile file;
+      FileBind(file, "scratch.tmp");
+      FileCreate(file);
+      if (c.error == 0) SayAndWait();
+      ExitHook = ReportingHook;
+      RunError(c.error, FarAddress{1, 2});
+    });
+    EXPECT_EQ(status, c.error);
+    EXPECT_FALSE(g_after_wait);
+    EXPECT_EQ(dev.Shown().last_words_top, 0);
+    EXPECT_EQ(dev.ScreenText().find("Runtime error"), std::string::npos) << dev.ScreenText();
     EXPECT_TRUE(std::filesystem::is_empty(dev.Directory()));
   }
 }
