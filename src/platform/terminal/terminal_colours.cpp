@@ -147,6 +147,12 @@ std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink) {
   return FullSgr(LookOf(attr, depth, blink), depth);
 }
 
+bool DrawnBold(ScreenAttr attr, ColourDepth depth) {
+  // As LookOf has it: bright foregrounds, where there are no more than eight colours.
+  const bool few_colours = depth == ColourDepth::kMonochrome || depth == ColourDepth::kAnsi8;
+  return few_colours && (attr & 0x08) != 0;
+}
+
 std::string AttrSgrChange(ScreenAttr from, ScreenAttr to, ColourDepth depth, bool blink) {
   const SgrLook was = LookOf(from, depth, blink), next = LookOf(to, depth, blink);
   std::string parts;

@@ -35,6 +35,10 @@ int NearestPaletteIndex(Rgb colour);
 // drawn (the caller blinks those cells itself).
 std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink);
 
+// True when attribute `attr` is drawn bold at `depth` (a bright foreground without colours, or
+// with eight).
+bool DrawnBold(ScreenAttr attr, ColourDepth depth);
+
 // The SGR sequence that turns a terminal drawing `from` into one drawing `to`: only the parts
 // that differ (a colour, bold, blink...), or the whole of AttrSgr where that is shorter. Empty
 // when the two look alike at `depth`.

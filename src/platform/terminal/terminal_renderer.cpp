@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -183,10 +184,19 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
     writer.ForgetAttr();
     writer.Know(1, 1);
   }
-  const auto changed = [&](int index) {
-    const auto i = static_cast<std::size_t>(index);
-    return !screen.known || !(screen.frame.cells[i] == next.cells[i]);
-  };
+  // The cells drawn: those that changed, and after a cell drawn bold, before or now, the cell to
+  // its right. Where a terminal makes bold by striking the glyph twice a pixel apart (xterm with
+  // a bitmap font that has no bold face), a bold shade or block reaches a pixel into the next
+  // cell, and only drawing that cell again wipes it: left alone, it stays as a dotted line
+  // where a window's frame or shadow was.
+  std::array<bool, kScreenCells> redraw{};
+  for (std::size_t i = 0; i < redraw.size(); ++i) {
+    redraw[i] = !screen.known || !(screen.frame.cells[i] == next.cells[i]) ||
+                (i % kScreenCols != 0 && redraw[i - 1] &&
+                 (DrawnBold(next.cells[i - 1].attr, profile.depth) ||
+                  DrawnBold(screen.frame.cells[i - 1].attr, profile.depth)));
+  }
+  const auto changed = [&](int index) { return redraw[static_cast<std::size_t>(index)]; };
   for (int index = 0; index < kScreenCells; ++index) {
     if (!changed(index)) continue;
     const int row = index / kScreenCols + 1;

@@ -81,6 +81,43 @@ TEST(TerminalRenderer, ChangedCellsOnlyAndNothingWhenUnchanged) {
             kSyncOn + "\x1b[7H\x1b[37;40mab\x1b[9;80H\x1b[30;47mc" + kSyncOff);
 }
 
+TEST(TerminalRenderer, AfterABoldCellTheCellsToItsRightAreDrawnAgain) {
+  // Row 5: ten bright shades (bold where bright is bold), then grey letters. The third shade
+  // becomes a blank, as where a window's frame was: the terminal may have left a pixel of each
+  // bold glyph in the cell to its right, so those are drawn again, up to the first cell that
+  // is not bold, and the one after it.
+  struct Case {
+    ColourDepth depth;
+    int shades_drawn;  // of the seven unchanged shades right of the blank
+    bool letter_drawn;
+  };
+  const Case cases[] = {
+      {ColourDepth::kMonochrome, 7, true},
+      {ColourDepth::kAnsi8, 7, true},
+      {ColourDepth::kAnsi16, 0, false},  // bright is a colour here, not bold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.depth));
+    const TerminalProfile profile = Profile(c.depth);
+    Frame frame = BlankFrame();
+    frame.cursor_shape = 0x2000;
+    for (int col = 1; col <= 10; ++col) At(frame, 5, col) = Cell{0xB0, 0x0B};
+    for (int col = 11; col <= 20; ++col) At(frame, 5, col) = Cell{'x', 0x07};
+    TerminalScreen screen = Showing(frame, profile);
+    At(frame, 5, 3) = Cell{' ', 0x07};
+    const std::string out = RenderFrame(screen, frame, profile);
+    std::size_t shades = 0;
+    for (std::size_t at = out.find("\u2591"); at != std::string::npos;
+         at = out.find("\u2591", at + 1)) {
+      ++shades;
+    }
+    EXPECT_EQ(shades, static_cast<std::size_t>(c.shades_drawn)) << EscapedBytes(out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), c.letter_drawn ? 1 : 0);
+    // Once drawn, nothing more to do.
+    EXPECT_EQ(RenderFrame(screen, frame, profile), "");
+  }
+}
+
 TEST(TerminalRenderer, RepeatsRunsAndTakesTheShortestMoves) {
   TerminalProfile profile = Profile();
   profile.repeat = true;
