@@ -326,15 +326,12 @@ TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
     EXPECT_EQ(term.OutputSince(mark).find("I FOUND IT"), std::string::npos);
 
     // A terminal that went away is written nothing, and then its modes cannot be read either.
+    // One that is still there gets back all it had, after a hang-up too.
     if (c.hangup) continue;
-    if (c.signal == SIGHUP) {
-      EXPECT_EQ(term.OutputSince(mark), "");
-    } else {
-      ExpectResetSequences(term.Output());
-      EXPECT_FALSE(term.AltScreen()) << term.Describe();
-      EXPECT_TRUE(term.CursorVisible());
-      EXPECT_EQ(term.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
-    }
+    ExpectResetSequences(term.Output());
+    EXPECT_FALSE(term.AltScreen()) << term.Describe();
+    EXPECT_TRUE(term.CursorVisible());
+    EXPECT_EQ(term.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
     if (*c.last_words != '\0') {
       EXPECT_TRUE(ScreenHas(term, c.last_words)) << term.Describe();
     }

@@ -113,8 +113,13 @@ void OnContinue(int) {
 }
 
 void OnEnd(int signo) {
-  // After a hang-up nothing may be written: the terminal is gone.
-  GiveBackTty(signo != SIGHUP, true);
+  // A hang-up may come with the terminal still there (sent by hand, or by a multiplexer that
+  // reuses the pane) or gone: it gets what it takes at once.
+  if (signo == SIGHUP) {
+    GiveBackTtyAtHangup();
+  } else {
+    GiveBackTty(true, true);
+  }
   // An end from outside is an abnormal end: no scratch file of the program stays behind.
   DeleteCreatedFiles();
   signal(signo, SIG_DFL);

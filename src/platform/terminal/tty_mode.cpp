@@ -1,6 +1,7 @@
 #include "platform/terminal/tty_mode.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -55,6 +56,65 @@ const GivingBack& InForce() {
   return g_tty.giving_back[g_restore_slot];
 }
 
+// How the restore bytes go out when the terminal is given back.
+enum class Sending {
+  kNone,    // not at all: the terminal has gone away
+  kFully,   // all of them, waiting while the terminal takes them
+  kAtOnce,  // as far as the terminal takes them without waiting
+};
+
+// Writes all of `length` bytes to `fd`, going on after partial writes and interruptions; a
+// terminal that takes no more for now is waited for a while when `wait` is set. False when the
+// terminal refuses the rest. Async-signal-safe.
+bool Write(int fd, const char* bytes, std::size_t length, bool wait) {
+  while (length > 0) {
+    const ssize_t written = write(fd, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN && wait) {
+      // A terminal opened non-blocking by someone else: wait until it takes more.
+      pollfd out = {fd, POLLOUT, 0};
+      if (poll(&out, 1, 1000) <= 0) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes of `length` bytes what `fd` takes at once. The descriptor is made non-blocking for
+// these writes only: a terminal that stopped reading must not hold the end of the program up.
+// Async-signal-safe.
+void WriteAtOnce(int fd, const char* bytes, std::size_t length) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  const bool blocking = (flags & O_NONBLOCK) == 0;
+  if (blocking && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  Write(fd, bytes, length, false);  // full, gone or closed: the rest is dropped
+  if (blocking) fcntl(fd, F_SETFL, flags);
+}
+
+void Send(Sending sending, int fd, const ByteString& text) {
+  if (sending == Sending::kFully) WriteFully(fd, text.bytes, text.length);
+  if (sending == Sending::kAtOnce) WriteAtOnce(fd, text.bytes, text.length);
+}
+
+void GiveBack(Sending sending, bool for_good) {
+  const int saved_errno = errno;
+  if (g_phase == 1) {
+    const GivingBack& bytes = InForce();
+    Send(sending, g_tty.output_fd, bytes.restore);
+    if (for_good) Send(sending, g_tty.output_fd, bytes.farewell);
+    // Not TCSADRAIN: a terminal that stopped reading must not hold the program up here.
+    tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.user_mode);
+  }
+  if (g_phase != 0) g_phase = for_good ? 3 : 2;
+  errno = saved_errno;
+}
+
 bool Fits(const std::string& text, const char* what, std::string& error) {
   if (text.size() <= kMaxTtyBytes) return true;
   error = std::string("quorrand: the terminal's ") + what + " bytes are too long (" +
@@ -78,22 +138,7 @@ termios RawModeOf(const termios& user_mode) {
 }
 
 bool WriteFully(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, bytes, length);
-    if (written > 0) {
-      bytes += written;
-      length -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      // A terminal opened non-blocking by someone else: wait until it takes more.
-      pollfd out = {fd, POLLOUT, 0};
-      if (poll(&out, 1, 1000) <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return Write(fd, bytes, length, true);
 }
 
 bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,
@@ -127,18 +172,11 @@ bool TtyTaken() {
 }
 
 void GiveBackTty(bool write_restore, bool for_good) {
-  const int saved_errno = errno;
-  if (g_phase == 1) {
-    const GivingBack& bytes = InForce();
-    if (write_restore) {
-      WriteFully(g_tty.output_fd, bytes.restore.bytes, bytes.restore.length);
-      if (for_good) WriteFully(g_tty.output_fd, bytes.farewell.bytes, bytes.farewell.length);
-    }
-    // Not TCSADRAIN: a terminal that stopped reading must not hold the program up here.
-    tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.user_mode);
-  }
-  if (g_phase != 0) g_phase = for_good ? 3 : 2;
-  errno = saved_errno;
+  GiveBack(write_restore ? Sending::kFully : Sending::kNone, for_good);
+}
+
+void GiveBackTtyAtHangup() {
+  GiveBack(Sending::kAtOnce, true);
 }
 
 bool ReplaceTtyRestore(const std::string& restore, const std::string& farewell,

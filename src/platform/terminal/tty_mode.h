@@ -35,6 +35,12 @@ bool TtyTaken();
 // taken. `for_good`: it will not be taken again (RetakeTty does nothing). Async-signal-safe.
 void GiveBackTty(bool write_restore, bool for_good);
 
+// Gives the terminal back for good after a hang-up, when it may still be there or already be
+// gone: the restore bytes go out as far as the terminal takes them at once, never waiting (a
+// terminal that is gone, closed or not reading gets no more), and the user's modes are put
+// back. Async-signal-safe.
+void GiveBackTtyAtHangup();
+
 // Makes `restore` the bytes that give the terminal back from now on (the terminal answered a
 // question), and `farewell` bytes sent after them only when it is given back for good (not at
 // a stop: the window's size). False with `error`, the old bytes kept, when either is longer

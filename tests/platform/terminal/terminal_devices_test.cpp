@@ -452,6 +452,23 @@ TEST(TerminalDevices, AtTheSizeNoticeKeysAreDroppedAndEscOrCtrlCAskToLeave) {
   }
 }
 
+// Fills what the terminal on `fd` holds, as one that stopped reading: the kernel moves bytes on
+// in the background, so full is when a pause makes no room, not even for one byte.
+void FillTerminal(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string junk(512, '.');
+  for (bool room = true; room;) {
+    while (write(fd, junk.data(), junk.size()) > 0) {
+    }
+    while (write(fd, ".", 1) > 0) {
+    }
+    std::this_thread::sleep_for(50ms);
+    room = write(fd, ".", 1) > 0;
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
 TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
   XtermEnvironment environment;
   int master = -1, slave = -1;
@@ -470,17 +487,7 @@ TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
     EXPECT_NE(drain().find("First"), std::string::npos);
 
     // Fill what the terminal holds, then present a frame it cannot take.
-    // The kernel moves bytes on in the background: full is when a pause makes no room, not
-    // even for one byte.
-    const std::string junk(512, '.');
-    for (bool room = true; room;) {
-      while (write(slave, junk.data(), junk.size()) > 0) {
-      }
-      while (write(slave, ".", 1) > 0) {
-      }
-      std::this_thread::sleep_for(50ms);
-      room = write(slave, ".", 1) > 0;
-    }
+    FillTerminal(slave);
     devices->Present(VideoWith("Second"));
     drain();
 
@@ -573,10 +580,12 @@ TEST(TerminalDevices, WithoutAnAlternateScreenTheLastWordsComeOnAClearedScreen) 
 }
 
 // Runs a program on the terminal devices in a child process, on a fresh pseudo-terminal in
-// directory `directory`, that creates "scratch.tmp" and then gets `signo`. Returns the child's
-// wait status; `output` gets what it wrote, `modes` the terminal's modes after it.
-int RunUntilSignal(int signo, const std::string& directory, std::string& output, termios& initial,
-                   termios& modes) {
+// directory `directory`, that creates "scratch.tmp" and then gets `signo` (with `full`, once
+// the terminal holds all it can: nobody reads it). Returns the child's wait status, or -1 when
+// it did not end within seconds; `output` gets what it wrote, `modes` the terminal's modes
+// after it.
+int RunUntilSignal(int signo, bool full, const std::string& directory, std::string& output,
+                   termios& initial, termios& modes) {
   int master = -1, slave = -1;
   winsize size{};
   size.ws_col = 80;
@@ -589,18 +598,28 @@ int RunUntilSignal(int signo, const std::string& directory, std::string& output,
     std::string error;
     auto devices = OpenTerminalDevices(slave, slave, error);
     if (devices == nullptr) _exit(91);
-    RunProgram(*devices, [signo] {
+    RunProgram(*devices, [signo, full, slave] {
       TextFile file;
       FileBind(file, "scratch.tmp");
       FileCreate(file);
+      if (full) FillTerminal(slave);
       if (signo == SIGABRT) std::abort();
       raise(signo);
       Terminate(0);
     });
     _exit(92);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
   tcgetattr(slave, &modes);
   fcntl(master, F_SETFL, O_NONBLOCK);
   char bytes[4096];
@@ -617,26 +636,27 @@ TEST(TerminalDevices, EndingSignalsAndCrashesGiveTheTerminalBack) {
   XtermEnvironment environment;
   struct Case {
     int signo;
-    bool restore_sent;  // not after a hang-up: the terminal is gone
-    bool file_deleted;  // every abnormal end leaves no scratch file
+    bool full;  // the terminal holds all it can: nobody reads it any more
   };
+  // A hang-up with the terminal still there gives it back too; one that no longer reads must
+  // not hold the end up.
   const Case cases[] = {
-      {SIGTERM, true, true}, {SIGQUIT, true, true},      {SIGHUP, false, true},
-      {SIGPWR, true, true},  {SIGRTMIN + 1, true, true}, {SIGABRT, true, true},
+      {SIGTERM, false}, {SIGQUIT, false},      {SIGHUP, false}, {SIGHUP, true},
+      {SIGPWR, false},  {SIGRTMIN + 1, false}, {SIGABRT, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("signal " + std::to_string(c.signo) + (c.full ? ", the terminal full" : ""));
     char directory[] = "/tmp/quorrand-signal-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     std::string output;
     termios initial{}, modes{};
-    const int status = RunUntilSignal(c.signo, directory, output, initial, modes);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo)
-        << "signal " << c.signo << " status " << status;
-    EXPECT_EQ(modes.c_lflag, initial.c_lflag) << "signal " << c.signo;
-    EXPECT_EQ(output.find("\x1b[?1049l") != std::string::npos, c.restore_sent)
-        << "signal " << c.signo;
+    const int status = RunUntilSignal(c.signo, c.full, directory, output, initial, modes);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << "status " << status;
+    EXPECT_EQ(modes.c_lflag, initial.c_lflag);
+    EXPECT_TRUE(c.full || output.find("\x1b[?1049l") != std::string::npos) << output;
+    // Every abnormal end leaves no scratch file.
     const std::string scratch = std::string(directory) + "/scratch.tmp";
-    EXPECT_EQ(access(scratch.c_str(), F_OK) != 0, c.file_deleted) << "signal " << c.signo;
+    EXPECT_NE(access(scratch.c_str(), F_OK), 0);
     unlink(scratch.c_str());
     rmdir(directory);
   }
