@@ -21,6 +21,6 @@ menu 2 README.TXT
 i=0
 while [ "$i" -le 100 ]; do echo "$i"; i=$((i + 10)); sleep 0.05; done |
   "$p" --gauge "Searching for README.TXT ... send beer" 8 50 0
-"$p" --msgbox "I FOUND IT!!!" 6 30
+"$p" --msgbox "I FOUND IT!!!" 8 30
 menu 3 README.TXT
 echo "Hey, thanks for using it...but send us beer soon, ok?"

@@ -133,8 +133,8 @@ struct Figures {
   double paste_cpu = -1;      // the program's CPU time meanwhile
   std::size_t run_bytes = 0;  // the whole typical session
   std::size_t first_frame = 0;
-  std::size_t page_one = 0;       // up to the end of the first about page, drawn whole
-  double first_frame_ms = -1;     // from the start to the first frame's first byte
+  std::size_t page_one = 0;    // up to the end of the first about page, drawn whole
+  double first_frame_ms = -1;  // from the start to the first frame's first byte
   std::size_t menu_move = 0;
   long peak_rss_kb = 0;
   long startup_syscalls = -1;
@@ -266,38 +266,60 @@ bool PasteIntoQuorrand(const std::string& binary, std::size_t bytes, Figures& fi
 }
 
 // A peer's walk: a shell script that runs the peer once per screen (bench/peer_walk.sh). Each
-// screen gets its key once the output has settled; the arrow keys are those the terminfo entry
-// names, since the peers switch the keypad to application mode.
+// screen gets its key once it shows what it should and its output has settled; the arrow keys
+// are those the terminfo entry names, since the peers switch the keypad to application mode. A
+// screen that does not come (a key the peer did not take as meant) stops the walk.
 bool WalkPeer(const std::string& program, const std::string& script, Figures& figures) {
   auto walk = Launch({"sh", script, program});
   PtyTerminal& session = *walk;
   const std::string down = Key("kcud1"), up = Key("kcuu1");
   const milliseconds settle(250);
-  WaitQuiet(session, settle);
+  // Waits for the screen that shows `texts` and then for its output to settle.
+  const auto screen = [&](const std::vector<std::string>& texts) {
+    const bool shown = WaitFor(session, texts);
+    WaitQuiet(session, settle);
+    return shown;
+  };
+  const auto menu_only = [&](const char* status) {
+    return session.WaitFor(
+        [&] {
+          const std::string text = session.ScreenText();
+          return text.find(status) != std::string::npos &&
+                 text.find("Credits") != std::string::npos &&
+                 text.find("File Name:") == std::string::npos &&
+                 text.find("I FOUND IT") == std::string::npos;
+        },
+        kStepTimeout);
+  };
+  if (!screen({"Version 2.00"})) return Fail(session, "the first about page");
   figures.first_frame = figures.page_one = session.Output().size();
-  session.Send("\r");  // about page 1
-  WaitQuiet(session, settle);
-  session.Send("\r");  // about page 2
-  WaitQuiet(session, settle);
+  session.Send("\r");
+  if (!screen({"Concept:"})) return Fail(session, "the second about page");
+  session.Send("\r");
+  if (!screen({"File: NONE", "Credits"})) return Fail(session, "the menu");
   const std::size_t before_move = session.Output().size();
   session.Send(down);  // the menu: a move and back, then File
   WaitQuiet(session, settle);
   figures.menu_move = session.Output().size() - before_move;
+  if (!menu_only("File: NONE")) return Fail(session, "the menu after a move");
   session.Send(up);
   WaitQuiet(session, settle);
   session.Send("\r");
-  WaitQuiet(session, settle);
-  session.Send("readme\r");  // the name, then the extension
-  WaitQuiet(session, settle);
+  if (!screen({"File Name:"})) return Fail(session, "the file name");
+  session.Send("readme\r");
+  if (!screen({"Extension:"})) return Fail(session, "the extension");
   session.Send("txt\r");
-  WaitQuiet(session, settle);
+  if (!screen({"File: README.TXT", "Credits"})) return Fail(session, "the menu with the file");
   session.Send(down + "\r");  // the menu: Search; the gauge runs by itself
-  WaitQuiet(session, settle);
-  session.Send("\r");  // the found message
+  if (!screen({"I FOUND IT!!!"})) return Fail(session, "the found message");
+  session.Send("\r");
+  if (!menu_only("File: README.TXT")) return Fail(session, "the menu after the search");
   WaitQuiet(session, settle);
   session.Send(down + down + down + "\r");  // the menu: Quit
   const ChildEnd end = session.WaitExit(kStepTimeout);
-  if (!end.ended) return Fail(session, "the end of the peer's walk");
+  if (!end.ended || session.Output().find("Hey, thanks") == std::string::npos) {
+    return Fail(session, "the end of the peer's walk");
+  }
   figures.run_bytes = session.Output().size();
   figures.peak_rss_kb = end.peak_rss_kb;
   return true;
