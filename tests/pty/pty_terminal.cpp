@@ -265,6 +265,11 @@ bool PtyTerminal::ReadAvailable(int timeout_ms) {
   return true;
 }
 
+bool PtyTerminal::InFrame() const {
+  // As terminals do, a frame that does not end within a second is shown as it is.
+  return frame_open_ && !end_.ended && Clock::now() - frame_opened_ < std::chrono::seconds(1);
+}
+
 void PtyTerminal::TrackFrames(std::size_t from) {
   // The synchronized-output brackets around a frame: ESC [ ? 2026 h and ESC [ ? 2026 l. One
   // may straddle two reads: the search starts again at the bytes just before the new ones.
@@ -273,7 +278,10 @@ void PtyTerminal::TrackFrames(std::size_t from) {
   std::size_t at = from >= length - 1 ? from - (length - 1) : 0;
   while ((at = log_.find(kBracket, at)) != std::string::npos && at + length <= log_.size()) {
     const char end = log_[at + length - 1];
-    if (end == 'h') frame_open_ = true;
+    if (end == 'h' && !frame_open_) {
+      frame_open_ = true;
+      frame_opened_ = Clock::now();
+    }
     if (end == 'l') frame_open_ = false;
     at += length;
   }
@@ -356,7 +364,7 @@ bool PtyTerminal::WaitFor(const std::function<bool()>& ready, milliseconds timeo
     while (ReadAvailable(0)) {
     }
     // A terminal that takes synchronized output shows a frame only once it is whole.
-    if ((!frame_open_ || end_.ended) && ready()) return true;
+    if (!InFrame() && ready()) return true;
     if (end_.ended || Clock::now() >= deadline) return false;
     ReadAvailable(std::min(MillisecondsUntil(deadline), kPollSliceMs));
     ReapChild(WNOHANG);
@@ -388,7 +396,7 @@ void PtyTerminal::Settle(milliseconds quiet, milliseconds timeout) {
   auto quiet_until = Clock::now() + quiet;
   long long kept_waiting = RunQueueWait(pid_);
   while (Clock::now() < deadline) {
-    if (Clock::now() >= quiet_until && !(frame_open_ && pid_ > 0)) {
+    if (Clock::now() >= quiet_until && !InFrame()) {
       // The quiet counts only if the child was not kept from running meanwhile: on a loaded
       // machine it may have had more to write and no processor to write it with.
       const long long now_waiting = RunQueueWait(pid_);

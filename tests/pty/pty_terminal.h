@@ -111,7 +111,8 @@ class PtyTerminal {
   void Pump(milliseconds length = milliseconds{0});
   // Pumps output until `ready()` holds; false when `timeout` passes first or the child ended
   // without making it hold. As on a terminal that takes synchronized output, `ready()` is
-  // asked only between frames, never while the child is halfway through one.
+  // asked only between frames, never while the child is halfway through one (for at most a
+  // second, as such a terminal waits).
   bool WaitFor(const std::function<bool()>& ready, milliseconds timeout = kWaitTimeout);
   // Waits until `text` appears anywhere on the screen, or on row `row` (from 1).
   bool WaitForText(std::string_view text, milliseconds timeout = kWaitTimeout);
@@ -168,6 +169,7 @@ class PtyTerminal {
   void Show(std::string_view bytes);
   void Answer(std::string_view bytes);
   void TrackFrames(std::size_t from);
+  bool InFrame() const;  // the child is halfway through a frame
   void ReapChild(int options);
 
   ProblemReport report_;  // where problems go
@@ -180,6 +182,7 @@ class PtyTerminal {
   ControlSequenceSplitter splitter_;          // cuts the output for the responder
   std::string log_;                           // raw output
   bool frame_open_ = false;                   // the output is inside a synchronized-output bracket
+  std::chrono::steady_clock::time_point frame_opened_;  // when that bracket began
   std::size_t typed_ = 0;     // bytes typed since the input was last known to be taken
   long long read_mark_ = -1;  // what the child had read when they began (-1: unknown)
   termios initial_termios_{};
