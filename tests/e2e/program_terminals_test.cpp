@@ -43,14 +43,23 @@ constexpr std::array<int, 16> kNearest256 = {16,  19, 34, 37, 124, 127, 130, 248
 // ANSI numbers the colours the other way round from the PC: red is 1, blue 4.
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// True for a glyph that fills its cell: a frame line, a block or a shade (U+2500..U+259F),
+// which is never drawn bold.
+bool FillsCell(const std::string& glyph) {
+  return glyph.size() == 3 && glyph[0] == '\xe2' &&
+         (glyph[1] == '\x94' || glyph[1] == '\x95' ||
+          (glyph[1] == '\x96' && static_cast<unsigned char>(glyph[2]) <= 0x9f));
+}
+
 // Checks that `cell` shows PC attribute `attr` as a terminal with `palette` must.
 void ExpectAttr(const TerminalCell& cell, int attr, Palette palette) {
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   const bool bright = (fg & 0x08) != 0;
+  const bool bold = bright && !FillsCell(cell.glyph);
   EXPECT_EQ(cell.blink, (attr & 0x80) != 0);
   if (palette == Palette::kNone) {
     EXPECT_TRUE(cell.fg_default && cell.bg_default) << std::hex << cell.fg << " " << cell.bg;
-    EXPECT_EQ(cell.bold, bright);
+    EXPECT_EQ(cell.bold, bold);
     EXPECT_EQ(cell.reverse, bg == 7 || bg == 3);
     EXPECT_EQ(cell.underline, (fg & 0x07) == 1);
     return;
@@ -78,7 +87,7 @@ void ExpectAttr(const TerminalCell& cell, int attr, Palette palette) {
     case Palette::kAnsi8:
       EXPECT_EQ(cell.fg_index, kAnsi[static_cast<std::size_t>(fg & 7)]);
       EXPECT_EQ(cell.bg_index, kAnsi[static_cast<std::size_t>(bg)]);
-      EXPECT_EQ(cell.bold, bright);
+      EXPECT_EQ(cell.bold, bold);
       break;
     case Palette::kNone:
       break;
@@ -194,10 +203,11 @@ TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) 
   EXPECT_EQ(term.Cell(kMenuRow, 76).glyph, shade);  // the shadow keeps the backdrop's glyph
   if (profile.palette == Palette::kNone) {
     // Without colours the selection stands out from the other items, and a shadow from the
-    // backdrop: the backdrop is bold, the shadow faint (which the emulator does not keep, so
-    // it is looked for in the bytes).
+    // backdrop: the shadow is faint (which the emulator does not keep, so it is looked for in
+    // the bytes). A bright letter is bold; the backdrop's shade, bright as it is, is not: a
+    // shade drawn bold by a font without a bold face smears into the next cell.
     EXPECT_TRUE(term.Cell(kMenuRow, 9).reverse && !term.Cell(kMenuRow, 19).reverse);
-    EXPECT_TRUE(term.Cell(1, 1).bold && !term.Cell(kMenuRow, 76).bold);
+    EXPECT_TRUE(term.Cell(kMenuRow, 18).bold && !term.Cell(1, 1).bold);
     EXPECT_TRUE(SetsSgrAttribute(term.Output(), 2));
   }
 

@@ -113,10 +113,11 @@ TEST(TerminalDevices, DrawsTheBackdropAndWindowInEachColourDepth) {
        {{"TERM", "xterm-16color"}, {"TERMINFO", terminfo.Path()}},
        false,
        {{{14, 4, 0}, {7, 4, 0}, {15, 4, 0}, {7, 0, 0}, {11, 4, 0}}}},
+      // Bright letters as bold; the backdrop's shade, which bold would smear, is not.
       {"8 colours, bright as bold",
        {{"TERM", "xterm"}},
        false,
-       {{{6, 4, 1}, {7, 4, 0}, {7, 4, 1}, {7, 0, 0}, {3, 4, 1}}}},
+       {{{6, 4, 0}, {7, 4, 0}, {7, 4, 1}, {7, 0, 0}, {3, 4, 1}}}},
   };
 
   for (const Profile& profile : profiles) {
@@ -167,7 +168,7 @@ TEST(TerminalDevices, MonochromeShowsAttributesWithoutColours) {
     bool bold, reverse;
   };
   const Case cases[] = {
-      {"backdrop 1B: bright foreground", 1, 1, true, false},
+      {"backdrop 1B: bright foreground, but a shade, never bold", 1, 1, false, false},
       {"frame 17", kFrameTop, kFrameLeft, false, false},
       {"interior 1F: bright foreground", kFrameTop + 1, kFrameLeft + 1, true, false},
       {"status row 70: light background", kStatusRow, 1, false, true},

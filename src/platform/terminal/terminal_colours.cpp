@@ -76,11 +76,12 @@ struct SgrLook {
   std::string fg, bg;  // the colour parameters ("38;5;227"), empty in monochrome
 };
 
-SgrLook LookOf(ScreenAttr attr, ColourDepth depth, bool blink) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
+SgrLook LookOf(int cell_look, ColourDepth depth, bool blink) {
+  const int fg = cell_look & 0x0F;
+  const int bg = (cell_look >> 4) & 0x07;
+  const bool never_bold = (cell_look & kGlyphNeverBold) != 0;
   SgrLook look;
-  look.blink = blink && (attr & 0x80) != 0;
+  look.blink = blink && (cell_look & 0x80) != 0;
   switch (depth) {
     case ColourDepth::kMonochrome:
       // As the monochrome adapter shows attributes: a bright foreground is high intensity,
@@ -88,8 +89,8 @@ SgrLook LookOf(ScreenAttr attr, ColourDepth depth, bool blink) {
       // light: cyan marks the menu bar's selection. A black background behind a foreground
       // that is not bright is faint: that is a shadow, which would otherwise look like the
       // backdrop.
-      look.bold = (fg & 0x08) != 0;
-      look.faint = !look.bold && bg == 0;
+      look.bold = (fg & 0x08) != 0 && !never_bold;
+      look.faint = (fg & 0x08) == 0 && bg == 0;
       look.underline = (fg & 0x07) == 1;
       look.reverse = bg == 7 || bg == 3;
       break;
@@ -98,7 +99,7 @@ SgrLook LookOf(ScreenAttr attr, ColourDepth depth, bool blink) {
       // ANSI numbers red as 1 and blue as 4: the PC's order is the other way round.
       static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
       const bool bright = (fg & 0x08) != 0;
-      look.bold = depth == ColourDepth::kAnsi8 && bright;
+      look.bold = depth == ColourDepth::kAnsi8 && bright && !never_bold;
       const bool bright_colour = depth == ColourDepth::kAnsi16 && bright;
       look.fg = std::to_string((bright_colour ? 90 : 30) + kAnsi[fg & 7]);
       look.bg = std::to_string(40 + kAnsi[bg]);
@@ -143,17 +144,11 @@ std::string FullSgr(const SgrLook& look, ColourDepth depth) {
 
 }  // namespace
 
-std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink) {
-  return FullSgr(LookOf(attr, depth, blink), depth);
+std::string AttrSgr(int look, ColourDepth depth, bool blink) {
+  return FullSgr(LookOf(look, depth, blink), depth);
 }
 
-bool DrawnBold(ScreenAttr attr, ColourDepth depth) {
-  // As LookOf has it: bright foregrounds, where there are no more than eight colours.
-  const bool few_colours = depth == ColourDepth::kMonochrome || depth == ColourDepth::kAnsi8;
-  return few_colours && (attr & 0x08) != 0;
-}
-
-std::string AttrSgrChange(ScreenAttr from, ScreenAttr to, ColourDepth depth, bool blink) {
+std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink) {
   const SgrLook was = LookOf(from, depth, blink), next = LookOf(to, depth, blink);
   std::string parts;
   const auto part = [&parts](bool changed, const std::string& sgr) {

@@ -30,18 +30,22 @@ Rgb VgaColour(int colour);
 // grey ramp (16..255) only: terminal themes redefine entries 0..15.
 int NearestPaletteIndex(Rgb colour);
 
-// The SGR sequence (ESC [ ... m) that draws attribute `attr` at `depth`, starting from a reset so
-// that it does not depend on what was drawn before. With `blink` false the blink bit is not
-// drawn (the caller blinks those cells itself).
-std::string AttrSgr(ScreenAttr attr, ColourDepth depth, bool blink);
+// A cell's look, as the SGR functions below take it: its ScreenAttr, with kGlyphNeverBold added
+// for a glyph that is never drawn bold. A terminal whose font has no bold face strikes a bold
+// glyph twice a pixel apart, and one that fills its cell (a shade, a block, a frame line) then
+// reaches a pixel into the next cell, where it stays when only this cell is drawn again (and a
+// multiplexer sends nothing for a cell written as it was): dotted lines are left where windows
+// grew. Such a glyph keeps its intensity's other marks (it is never faint).
+inline constexpr int kGlyphNeverBold = 0x100;
 
-// True when attribute `attr` is drawn bold at `depth` (a bright foreground without colours, or
-// with eight).
-bool DrawnBold(ScreenAttr attr, ColourDepth depth);
+// The SGR sequence (ESC [ ... m) that draws `look` (an attribute, above) at `depth`, starting
+// from a reset so that it does not depend on what was drawn before. With `blink` false the
+// blink bit is not drawn (the caller blinks those cells itself).
+std::string AttrSgr(int look, ColourDepth depth, bool blink);
 
 // The SGR sequence that turns a terminal drawing `from` into one drawing `to`: only the parts
 // that differ (a colour, bold, blink...), or the whole of AttrSgr where that is shorter. Empty
 // when the two look alike at `depth`.
-std::string AttrSgrChange(ScreenAttr from, ScreenAttr to, ColourDepth depth, bool blink);
+std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink);
 
 }  // namespace quorrand

@@ -1,7 +1,6 @@
 #include "platform/terminal/terminal_renderer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -64,19 +63,26 @@ class CellWriter {
     return col - col_ == 1 ? 3 : 3 + Digits(col - col_);
   }
 
+  // The look `cell` is drawn in (terminal_colours.h): where bright is bold, the shades, blocks
+  // and frame lines of code page 437 (0xB0..0xDF) are never drawn bold.
+  int Look(Cell cell) const {
+    const bool bold_is_bright =
+        profile_.depth == ColourDepth::kMonochrome || profile_.depth == ColourDepth::kAnsi8;
+    return cell.attr | (bold_is_bright && cell.ch >= 0xB0 && cell.ch <= 0xDF ? kGlyphNeverBold : 0);
+  }
+
   // True when `cell` can be written at the cursor with nothing but its glyph.
   bool Plain(Cell cell) const {
-    return cell.attr == attr_ && profile_.glyphs.line_drawing[cell.ch] == line_drawing_;
+    return Look(cell) == attr_ && profile_.glyphs.line_drawing[cell.ch] == line_drawing_;
   }
   const std::string& Glyph(Cell cell) const { return profile_.glyphs.text[cell.ch]; }
   int Column() const { return col_; }
 
   void Put(Cell cell) {
-    if (cell.attr != attr_) {
-      out_ += attr_ < 0 ? AttrSgr(cell.attr, profile_.depth, profile_.blink)
-                        : AttrSgrChange(static_cast<ScreenAttr>(attr_), cell.attr, profile_.depth,
-                                        profile_.blink);
-      attr_ = cell.attr;
+    if (const int look = Look(cell); look != attr_) {
+      out_ += attr_ < 0 ? AttrSgr(look, profile_.depth, profile_.blink)
+                        : AttrSgrChange(attr_, look, profile_.depth, profile_.blink);
+      attr_ = look;
     }
     const bool line_drawing = profile_.glyphs.line_drawing[cell.ch];
     if (line_drawing != line_drawing_) {
@@ -127,7 +133,7 @@ class CellWriter {
   std::string& out_;
   const TerminalProfile& profile_;
   int row_ = 0, col_ = 0;      // the terminal's cursor, 0 when unknown
-  int attr_ = -1;              // the attribute whose SGR is in force, -1 when unknown
+  int attr_ = -1;              // the look whose SGR is in force, -1 when unknown
   bool line_drawing_ = false;  // the line-drawing set is in force
 };
 
@@ -184,19 +190,10 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
     writer.ForgetAttr();
     writer.Know(1, 1);
   }
-  // The cells drawn: those that changed, and after a cell drawn bold, before or now, the cell to
-  // its right. Where a terminal makes bold by striking the glyph twice a pixel apart (xterm with
-  // a bitmap font that has no bold face), a bold shade or block reaches a pixel into the next
-  // cell, and only drawing that cell again wipes it: left alone, it stays as a dotted line
-  // where a window's frame or shadow was.
-  std::array<bool, kScreenCells> redraw{};
-  for (std::size_t i = 0; i < redraw.size(); ++i) {
-    redraw[i] = !screen.known || !(screen.frame.cells[i] == next.cells[i]) ||
-                (i % kScreenCols != 0 && redraw[i - 1] &&
-                 (DrawnBold(next.cells[i - 1].attr, profile.depth) ||
-                  DrawnBold(screen.frame.cells[i - 1].attr, profile.depth)));
-  }
-  const auto changed = [&](int index) { return redraw[static_cast<std::size_t>(index)]; };
+  const auto changed = [&](int index) {
+    const auto i = static_cast<std::size_t>(index);
+    return !screen.known || !(screen.frame.cells[i] == next.cells[i]);
+  };
   for (int index = 0; index < kScreenCells; ++index) {
     if (!changed(index)) continue;
     const int row = index / kScreenCols + 1;

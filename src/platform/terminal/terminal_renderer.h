@@ -28,7 +28,7 @@ struct TerminalScreen {
   Frame frame;                // the last frame sent, when known
   bool cursor_shown = false;  // the cursor is visible
   int cursor_style = -1;      // the DECSCUSR style last sent, -1 for none
-  int attr = -1;  // the attribute whose SGR is in force, -1 unknown (each frame starts from it)
+  int attr = -1;  // the look (terminal_colours.h) whose SGR is in force, -1 unknown
   int cursor_colour = -1;  // the PC colour last sent as the cursor's (OSC 12), -1 for none
 };
 

@@ -81,39 +81,38 @@ TEST(TerminalRenderer, ChangedCellsOnlyAndNothingWhenUnchanged) {
             kSyncOn + "\x1b[7H\x1b[37;40mab\x1b[9;80H\x1b[30;47mc" + kSyncOff);
 }
 
-TEST(TerminalRenderer, AfterABoldCellTheCellsToItsRightAreDrawnAgain) {
-  // Row 5: ten bright shades (bold where bright is bold), then grey letters. The third shade
-  // becomes a blank, as where a window's frame was: the terminal may have left a pixel of each
-  // bold glyph in the cell to its right, so those are drawn again, up to the first cell that
-  // is not bold, and the one after it.
+TEST(TerminalRenderer, ShadesBlocksAndFrameLinesAreNeverBold) {
+  // Where bright is drawn bold, a bold glyph that fills its cell would reach into the next one
+  // in a terminal that strikes it twice for bold: the shades, blocks and frame lines keep their
+  // other marks, letters are bold.
   struct Case {
     ColourDepth depth;
-    int shades_drawn;  // of the seven unchanged shades right of the blank
-    bool letter_drawn;
+    Cell cell;
+    std::string sgr;
   };
   const Case cases[] = {
-      {ColourDepth::kMonochrome, 7, true},
-      {ColourDepth::kAnsi8, 7, true},
-      {ColourDepth::kAnsi16, 0, false},  // bright is a colour here, not bold
+      {ColourDepth::kMonochrome, {'A', 0x0B}, "\x1b[0;1m"},
+      {ColourDepth::kMonochrome, {0xB0, 0x1B}, "\x1b[0m"},  // the backdrop, light cyan on blue
+      {ColourDepth::kMonochrome, {0xC4, 0x09}, "\x1b[0;4m"},  // light blue: underline only
+      {ColourDepth::kMonochrome, {0xB2, 0x0F}, "\x1b[0m"},  // bright on black: not faint either
+      {ColourDepth::kMonochrome, {0xB0, 0x07}, "\x1b[0;2m"},  // a shadow stays faint
+      {ColourDepth::kMonochrome, {0xCD, 0x7F}, "\x1b[0;7m"},
+      {ColourDepth::kAnsi8, {'A', 0x1E}, "\x1b[0;1;33;44m"},
+      {ColourDepth::kAnsi8, {0xDB, 0x1E}, "\x1b[0;33;44m"},
+      {ColourDepth::kAnsi16, {0xB0, 0x1B}, "\x1b[0;96;44m"},  // a colour of its own here
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.depth));
-    const TerminalProfile profile = Profile(c.depth);
+    SCOPED_TRACE(EscapedBytes(c.sgr));
+    TerminalScreen screen;
     Frame frame = BlankFrame();
     frame.cursor_shape = 0x2000;
-    for (int col = 1; col <= 10; ++col) At(frame, 5, col) = Cell{0xB0, 0x0B};
-    for (int col = 11; col <= 20; ++col) At(frame, 5, col) = Cell{'x', 0x07};
-    TerminalScreen screen = Showing(frame, profile);
-    At(frame, 5, 3) = Cell{' ', 0x07};
+    frame.cells.fill(c.cell);
+    const TerminalProfile profile = Profile(c.depth);
     const std::string out = RenderFrame(screen, frame, profile);
-    std::size_t shades = 0;
-    for (std::size_t at = out.find("\u2591"); at != std::string::npos;
-         at = out.find("\u2591", at + 1)) {
-      ++shades;
-    }
-    EXPECT_EQ(shades, static_cast<std::size_t>(c.shades_drawn)) << EscapedBytes(out);
-    EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), c.letter_drawn ? 1 : 0);
-    // Once drawn, nothing more to do.
+    // The colours in force at the first glyph.
+    const std::size_t glyph = out.find(profile.glyphs.text[c.cell.ch], out.find("\x1b[2J") + 4);
+    const std::size_t sgr = out.rfind("\x1b[", glyph);
+    EXPECT_EQ(EscapedBytes(out.substr(sgr, glyph - sgr)), EscapedBytes(c.sgr));
     EXPECT_EQ(RenderFrame(screen, frame, profile), "");
   }
 }
