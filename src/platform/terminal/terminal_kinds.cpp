@@ -53,7 +53,6 @@ const TerminalKind kKinds[] = {
         .cursor_style = 2,  // a steady block, unless its resources say otherwise
         .cursor_colour = true,
         .saves_modes = true,
-        .reports_modes = true,
         .reports_cursor = true,
         .repeat = RepeatWay::kAnyCharacter,
         .window_ops = true,
@@ -67,7 +66,6 @@ const TerminalKind kKinds[] = {
         .blinks = false,
         .cursor_shapes = Takes::kYes,
         .cursor_colour = true,
-        .reports_modes = true,
         .reports_cursor = true,
         .repeat = RepeatWay::kAnyCharacter,
         .window_ops = true,
@@ -82,7 +80,6 @@ const TerminalKind kKinds[] = {
         .blinks = false,
         .cursor_shapes = Takes::kYes,
         .cursor_colour = true,
-        .reports_modes = true,
         .reports_cursor = true,
         .repeat = RepeatWay::kAnyCharacter,
         .synchronized = true,
@@ -94,7 +91,6 @@ const TerminalKind kKinds[] = {
         .direct_colour = true,
         .cursor_shapes = Takes::kYes,
         .cursor_colour = true,
-        .reports_modes = true,
         .reports_cursor = true,
         .synchronized = true,
     },
@@ -105,7 +101,6 @@ const TerminalKind kKinds[] = {
         .terms = kWezTermTerms,
         .direct_colour = true,
         .cursor_shapes = Takes::kYes,
-        .reports_modes = true,
         .synchronized = true,
     },
     {
@@ -124,7 +119,6 @@ const TerminalKind kKinds[] = {
         .terms = kMinttyTerms,
         .direct_colour = true,
         .cursor_shapes = Takes::kYes,
-        .reports_modes = true,
     },
     {
         .name = "urxvt",
@@ -137,7 +131,6 @@ const TerminalKind kKinds[] = {
         // It neither answers OSC 12 nor takes OSC 112: its default, the foreground of its
         // own default colours, is set again.
         .cursor_colour_reset = "\x1b]12;rgb:0000/0000/0000\x1b\\",
-        .reports_modes = true,
     },
     {
         .name = "st",

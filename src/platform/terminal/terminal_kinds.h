@@ -1,8 +1,8 @@
 // The kinds of terminal the program knows, one row each: how a kind is recognised (its answers
 // to the questions asked at start, a variable of its environment, its TERM names) and what it
-// takes (colours, blink, cursor shapes and colour, the palette, saving or reporting private
-// modes, repeats, synchronized output). The terminal plan (terminal_plan.h) reads its decisions
-// from the row; a new terminal is one row here.
+// takes (colours, blink, cursor shapes and colour, the palette, saving its private modes,
+// repeats, synchronized output). The terminal plan (terminal_plan.h) reads its decisions from
+// the row, and the terminal's own answers over it; a new terminal is one row here.
 #pragma once
 
 #include <span>
@@ -67,8 +67,9 @@ struct TerminalKind {
   // start) and terminfo has no Cr: OSC 112, or where a kind takes no reset, its own default
   // set again.
   std::string_view cursor_colour_reset = "\x1b]112\x1b\\";
-  bool saves_modes = false;    // XTSAVE and XTRESTORE (CSI ? Pm s, CSI ? Pm r)
-  bool reports_modes = false;  // it answers DECRQM for the modes it has
+  // XTSAVE and XTRESTORE (CSI ? Pm s, CSI ? Pm r). Whether it reports its modes (DECRQM) needs
+  // no column: every terminal is asked at start, and its answers say.
+  bool saves_modes = false;
   bool reports_cursor = false;  // it answers DECRQSS for the cursor shape
   RepeatWay repeat = RepeatWay::kTerminfo;
   bool synchronized = false;  // synchronized output (mode 2026)
