@@ -333,6 +333,17 @@ TEST(TerminalPlan, EveryModeEnteredIsLeftInReverseOrder) {
       }
     }
     ASSERT_FALSE(entered.empty());
+    // Each is one the terminal was asked about at start (the alternate screen is always left).
+    ModelTerminal frames;
+    frames.Feed(plan.profile.cursor_invisible + plan.profile.cursor_visible);
+    for (const std::vector<int>* modes : {&entered, &frames.changes}) {
+      for (int mode : *modes) {
+        EXPECT_TRUE(mode == 1049 || std::find(kProgramPrivateModes.begin(),
+                                              kProgramPrivateModes.end(),
+                                              mode) != kProgramPrivateModes.end())
+            << mode << " is changed and never asked about";
+      }
+    }
     std::size_t last = restore.changes.size();
     for (int mode : entered) {
       SCOPED_TRACE(mode);
