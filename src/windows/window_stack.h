@@ -38,7 +38,9 @@ std::size_t SaveAreaSize(int height, int width, int shadow);
 // kinds lie on the left and even kinds on the right (1, 2 recolour; 3..10 overwrite; above 10
 // only reserve the room). explode 1 grows the window out of its centre, pausing before each
 // step. The interior becomes the console window in text_attr, the cursor on its first cell.
-// Parts of a window or shadow off the screen are neither drawn nor saved.
+// The frame keeps to the screen's cells; the interior, the shadow and the save area are
+// rectangles (screen_cells.h), whose rows run on past the last column into the next row. No
+// cell before the first or after the last of the grid is drawn or saved.
 void OpenWindow(int top, int left, int height, int width, int text_attr, int frame_attr, int style,
                 int shadow_attr, int shadow, int explode);
 

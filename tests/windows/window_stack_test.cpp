@@ -304,10 +304,9 @@ TEST(CloseWindow, WithNoWindowOpenOnlyResetsTheConsole) {
   });
 }
 
-// Windows that reach past an edge of the screen draw and save only the cells on it; nothing
-// wraps into other rows, and closing brings every cell back.
-// The frame keeps to the screen's columns; the interior and the shadow are rectangles, whose
-// rows run on past a screen edge into the neighbouring row. Closing gives every cell back.
+// Windows that reach past an edge of the screen: the frame keeps to the screen's columns; the
+// interior and the shadow are rectangles, whose rows run on past a screen edge into the
+// neighbouring row. Closing gives every cell back.
 TEST(OpenCloseWindow, PartlyOffScreenWindowsAreGivenBackWhole) {
   struct Case {
     int top, left, height, width, shadow;
