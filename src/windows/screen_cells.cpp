@@ -72,12 +72,12 @@ class RectRuns {
   std::int64_t first_ = 0, last_ = -1;
 };
 
-// Calls `visit(cell)` for each grid cell from number `from` up to (not including) `to`.
+// Calls `visit(cell, number)` for each grid cell from number `from` up to (not including) `to`.
 template <typename Visit>
 void ForEachGridCell(std::int64_t from, std::int64_t to, Visit visit) {
   for (std::int64_t p = std::max<std::int64_t>(from, 0);
        p < std::min<std::int64_t>(to, kScreenCells); ++p) {
-    visit(*ScreenCell(static_cast<long>(p)));
+    visit(*ScreenCell(static_cast<long>(p)), p);
   }
 }
 
@@ -88,12 +88,13 @@ template <typename Visit>
 void ForEachCoveredCell(int row, int col, int rows, int cols, Visit visit) {
   const RectRuns runs(row, col, rows, cols);
   if (!runs.Any()) return;
+  const auto each = [&visit](Cell& cell, std::int64_t) { visit(cell); };
   if (runs.Joined()) {
-    ForEachGridCell(runs.Start(runs.First()), runs.Start(runs.Last()) + runs.Cols(), visit);
+    ForEachGridCell(runs.Start(runs.First()), runs.Start(runs.Last()) + runs.Cols(), each);
     return;
   }
   for (std::int64_t r = runs.First(); r <= runs.Last(); ++r) {
-    ForEachGridCell(runs.Start(r), runs.Start(r) + runs.Cols(), visit);
+    ForEachGridCell(runs.Start(r), runs.Start(r) + runs.Cols(), each);
   }
 }
 
@@ -107,10 +108,9 @@ void ForEachBlockCell(int row, int col, int rows, int cols, Visit visit) {
   for (std::int64_t r = runs.First(); r <= runs.Last(); ++r) {
     const std::int64_t start = runs.Start(r);
     const std::int64_t block_row = r * runs.Cols() - start;
-    for (std::int64_t p = std::max<std::int64_t>(start, 0);
-         p < std::min<std::int64_t>(start + runs.Cols(), kScreenCells); ++p) {
-      visit(*ScreenCell(static_cast<long>(p)), static_cast<std::size_t>(block_row + p));
-    }
+    ForEachGridCell(start, start + runs.Cols(), [&](Cell& cell, std::int64_t p) {
+      visit(cell, static_cast<std::size_t>(block_row + p));
+    });
   }
 }
 
