@@ -33,10 +33,10 @@ char32_t SingleCodePoint(std::string_view key) {
 
 // The letter or digit of a physical key's code ("KeyP" is 'P', "Digit1" is '1'), else 0.
 char CodeCharacter(std::string_view code) {
-  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
     return code[3];
   }
-  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9') {
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
     return code[5];
   }
   return 0;

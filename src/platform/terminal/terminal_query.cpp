@@ -28,10 +28,6 @@ constexpr std::size_t kMaxFields = 32;
 // The longest text kept from an answer (a version, a colour).
 constexpr std::size_t kMaxText = 64;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool InRange(char byte, char low, char high) {
   return byte >= low && byte <= high;
 }
@@ -190,20 +186,20 @@ void ReplyParser::PassPending() {
 
 bool ReplyParser::TakeAnswer(std::string_view sequence) {
   std::vector<int> numbers;
-  if (StartsWith(sequence, "\x1b[")) {
+  if (sequence.starts_with("\x1b[")) {
     const char final = sequence.back();
     const std::string_view body = sequence.substr(2, sequence.size() - 3);
-    if (final == 'c' && StartsWith(body, "?") && ParseParams(body.substr(1), numbers)) {
+    if (final == 'c' && body.starts_with("?") && ParseParams(body.substr(1), numbers)) {
       replies_.da1 = numbers;
       replies_.answered = true;
       return true;
     }
-    if (final == 'c' && StartsWith(body, ">") && ParseParams(body.substr(1), numbers)) {
+    if (final == 'c' && body.starts_with(">") && ParseParams(body.substr(1), numbers)) {
       replies_.da2 = numbers;
       return true;
     }
     // DECRQM: CSI ? mode ; state $ y.
-    if (final == 'y' && StartsWith(body, "?") && body.size() >= 3 && body.back() == '$' &&
+    if (final == 'y' && body.starts_with("?") && body.size() >= 3 && body.back() == '$' &&
         ParseParams(body.substr(1, body.size() - 2), numbers) && numbers.size() == 2 &&
         numbers[1] >= 0 && numbers[1] <= 4) {
       replies_.modes[numbers[0]] = static_cast<ModeReport>(numbers[1]);
@@ -213,7 +209,7 @@ bool ReplyParser::TakeAnswer(std::string_view sequence) {
   }
   const std::string_view body = StringBody(sequence);
   if (sequence[1] == 'P') {
-    if (StartsWith(body, ">|")) {
+    if (body.starts_with(">|")) {
       replies_.version = PrintableText(body.substr(2));
       return true;
     }
@@ -225,7 +221,7 @@ bool ReplyParser::TakeAnswer(std::string_view sequence) {
     }
     return false;
   }
-  if (StartsWith(body, "12;")) {
+  if (body.starts_with("12;")) {
     replies_.cursor_colour = PrintableText(body.substr(3));
     return true;
   }
