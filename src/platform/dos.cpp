@@ -137,13 +137,12 @@ void HeapFree(std::uint8_t* block, std::size_t size) {
   g_heap.blocks.erase(found);
 }
 
-void SetHeapCapacity(std::size_t bytes) { g_heap.capacity = bytes; }
-
 void ResetHeap(std::size_t capacity) {
   g_heap.blocks.clear();
   g_heap.capacity = capacity;
   g_heap.in_use = 0;
 }
+
 std::size_t HeapInUse() { return g_heap.in_use; }
 
 std::string ProgramPath() { return CurrentDevices().ProgramPath(); }

@@ -41,8 +41,6 @@ std::uint8_t* HeapAlloc(std::size_t size);
 // Gives back a block from HeapAlloc; an unknown block or a wrong size ends the program with
 // run-time error 204.
 void HeapFree(std::uint8_t* block, std::size_t size);
-// The bytes the heap can hand out in all (tests lower it to exhaust the heap).
-void SetHeapCapacity(std::size_t bytes);
 // Gives back every block and makes `capacity` bytes the heap's all, as at program load.
 void ResetHeap(std::size_t capacity);
 // Bytes now handed out.
