@@ -279,6 +279,11 @@
       return text;
     }
 
+    // The 25 rows exactly as the screen shows them.
+    rows() {
+      return Array.from({ length: ROWS }, (_, r) => this.row(r + 1));
+    }
+
     attrs(row) {
       const out = [];
       for (let c = 0; c < COLS; ++c) out.push(this.cells[2 * ((row - 1) * COLS + c) + 1]);
@@ -444,11 +449,6 @@
       // A polite region tells a new text; the same text twice needs a change in between.
       this.live.textContent = '';
       requestAnimationFrame(() => { this.live.textContent = text; });
-    }
-
-    // The 25 rows exactly as the screen shows them.
-    static screenText(screen) {
-      return Array.from({ length: ROWS }, (_, r) => screen.row(r + 1)).join('\n');
     }
   }
 
@@ -785,7 +785,7 @@
     }
   });
 
-  $('copy').addEventListener('click', () => copyText(Mirror.screenText(screen)));
+  $('copy').addEventListener('click', () => copyText(screen.rows().join('\n')));
   async function copyText(text) {
     try {
       await navigator.clipboard.writeText(text);
@@ -900,7 +900,7 @@
   });
 
   window.quorrand = {
-    rows: () => Array.from({ length: ROWS }, (_, r) => screen.row(r + 1)),
+    rows: () => screen.rows(),
     attrs: (row) => screen.attrs(row),
     cursor: () => ({ ...screen.cursor, visible: screen.cursorLines() !== null }),
     said: () => mirror.said.slice(),
