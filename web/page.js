@@ -609,7 +609,7 @@
   document.body.classList.toggle('touch', touch);
   // Off a touch screen the field is read-only: no caret, whose blinking would take the
   // processor while the program waits. (A phone needs it writable for its keyboard.)
-  document.getElementById('keyboard').readOnly = !touch;
+  field.readOnly = !touch;
 
   screen.onPresent = () => mirror.changed();
   keyboard.onWait = () => mirror.settle();
