@@ -92,8 +92,8 @@
   // The screen: the cells as last presented, drawn on the canvas from the font, each cell as
   // `cellW` x `cellH` canvas pixels (8 x 16 times a whole number where the room allows; else
   // each cell alike, its dots as even as whole pixels make them); only what changed is drawn
-  // again. A timer runs only
-  // while something blinks (a character with bit 7, the cursor), and never after the end.
+  // again. A timer runs only while something blinks (a character with bit 7, the cursor), and
+  // never after the end.
 
   class Screen {
     constructor(canvas) {
