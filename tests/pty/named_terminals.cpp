@@ -63,21 +63,13 @@ std::vector<NamedTerminal> MakeTable() {
   };
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // The answer of `terminal` to the whole sequence `query`, or nullopt for a sequence that is not
 // one of the questions measured.
 std::optional<std::string> Answer(const NamedTerminal& terminal, std::string_view query) {
   if (query == "\x1b[c" || query == "\x1b[0c") return terminal.da1;
   if (query == "\x1b[>c" || query == "\x1b[>0c") return terminal.da2;
   if (query == "\x1b[>q" || query == "\x1b[>0q") return terminal.xtversion;
-  if (StartsWith(query, "\x1b[?") && EndsWith(query, "$p")) {
+  if (query.starts_with("\x1b[?") && query.ends_with("$p")) {
     const std::string number(query.substr(3, query.size() - 5));
     if (terminal.modes.empty() || number.empty() ||
         number.find_first_not_of("0123456789") != std::string::npos) {
