@@ -2,7 +2,8 @@
 // box lines, the three shades and the block halves. They are drawn as rectangles on the 8x16
 // grid of a VGA character cell, so that lines meet their neighbours' lines at the cell edges
 // and a shade is a true dot pattern. scripts/font.sh puts them into the page's font
-// (web/font.js), whose other characters come from Terminus Font.
+// (web/font.js), whose other characters come from Terminus Font; the page itself does not load
+// this file, which only scripts/make_font.js and the tests read.
 (function (exports) {
   'use strict';
 
@@ -87,4 +88,4 @@
   exports.WIDTH = WIDTH;
   exports.HEIGHT = HEIGHT;
   exports.glyphRects = glyphRects;
-})(typeof module !== 'undefined' ? module.exports : (globalThis.QuorrandGlyphs = {}));
+})(module.exports);
