@@ -56,7 +56,8 @@ class TerminalDevices : public Devices {
  private:
   // Takes what the signals and the terminal's answers brought since the last look: a stop
   // gives the terminal back until the program continues; a resize (or a continue) redraws the
-  // screen.
+  // screen. Looked at once per batch of input, when the keys read so far are used up: a paste
+  // is not slowed down by a look per key.
   void TakeNews();
   // Makes the restore bytes what the answers and changes so far call for.
   void UpdateRestore();
@@ -191,7 +192,7 @@ void TerminalDevices::TakeNews() {
 }
 
 void TerminalDevices::Present(const VideoState& video) {
-  TakeNews();
+  if (!input_.KeysQueued()) TakeNews();
   if (!changes_.cursor_shown && !CursorHidden(video.cursor_shape)) {
     // Frames give the cursor the program's shape and colour from now on: the user's come back,
     // from before they are changed.
@@ -224,6 +225,12 @@ void TerminalDevices::WaitFor(bool with_input, std::optional<Clock::time_point> 
 }
 
 WaitEnd TerminalDevices::WaitKey(KeyStroke& key) {
+  // The keys of a batch read already are taken straight away (a paste).
+  if (input_.KeysQueued()) {
+    if (TakeInterrupt()) return WaitEnd::kBreak;
+    input_.TakeKey(key);
+    return WaitEnd::kDone;
+  }
   for (;;) {
     TakeNews();
     if (TakeInterrupt()) return WaitEnd::kBreak;
@@ -243,7 +250,7 @@ WaitEnd TerminalDevices::WaitKey(KeyStroke& key) {
 }
 
 bool TerminalDevices::PollKey(KeyStroke& key) {
-  TakeNews();
+  if (!input_.KeysQueued()) TakeNews();
   if (!input_.KeyWaiting() && input_.Deadline()) input_.TimeOut(Clock::now());
   // A request to leave stays for the next wait, which reports it.
   return input_.TakeKey(key);

@@ -30,21 +30,19 @@ void TerminalInput::Open(int fd, const InputEncoding& encoding,
   for (const auto& [sequence, key] : keys) decoder_.AddSequence(sequence, key);
 }
 
-void TerminalInput::Queue(const std::vector<KeyStroke>& keys) {
-  if (!unseen_) {
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
-    return;
-  }
+void TerminalInput::DecodeInto(std::string_view bytes, bool time_out) {
+  // The keys taken so far make room.
+  keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_));
+  next_ = 0;
+  const std::size_t first = keys_.size();
+  for (char byte : bytes) decoder_.Add(static_cast<std::uint8_t>(byte), keys_);
+  if (time_out) decoder_.Timeout(keys_);
+  if (!unseen_) return;
   // Keys typed at the notice would act on a screen that nobody sees.
-  for (const KeyStroke& key : keys) {
-    if (key.ch == kKeyEsc || key.ch == kKeyCtrlC) leave_asked_ = true;
+  for (std::size_t i = first; i < keys_.size(); ++i) {
+    if (keys_[i].ch == kKeyEsc || keys_[i].ch == kKeyCtrlC) leave_asked_ = true;
   }
-}
-
-bool TerminalInput::TakeLeave() {
-  const bool asked = leave_asked_;
-  leave_asked_ = false;
-  return asked;
+  keys_.resize(first);
 }
 
 void TerminalInput::Read() {
@@ -56,38 +54,29 @@ void TerminalInput::Read() {
 }
 
 void TerminalInput::Decode(std::string_view bytes) {
-  decoded_.clear();
-  for (char byte : bytes) decoder_.Add(static_cast<std::uint8_t>(byte), decoded_);
-  Queue(decoded_);
+  DecodeInto(bytes, false);
   if (decoder_.Pending()) last_byte_ = Clock::now();
 }
 
 bool TerminalInput::KeyWaiting() {
-  if (!keys_.empty()) return true;
+  if (KeysQueued()) return true;
   constexpr int kUncheckedPolls = 64;
   if (input_empty_ && ++unchecked_polls_ < kUncheckedPolls) return false;
   unchecked_polls_ = 0;
   // Take everything the terminal has sent so far, without waiting for more.
-  for (int round = 0; round < 64 && keys_.empty(); ++round) {
+  for (int round = 0; round < 64 && !KeysQueued(); ++round) {
     pollfd input = {fd_, POLLIN, 0};
     if (poll(&input, 1, 0) <= 0) break;
     Read();
   }
-  input_empty_ = keys_.empty();
+  input_empty_ = !KeysQueued();
   return !input_empty_;
-}
-
-bool TerminalInput::TakeKey(KeyStroke& key) {
-  if (keys_.empty()) return false;
-  key = keys_.front();
-  keys_.pop_front();
-  return true;
 }
 
 void TerminalInput::Waited(std::optional<bool> readable) {
   // A terminal that said it has nothing stays known to be empty: the next question need not
   // ask it again. Otherwise time has passed, and it may have sent something.
-  input_empty_ = readable.has_value() && !*readable && keys_.empty();
+  input_empty_ = readable.has_value() && !*readable && !KeysQueued();
   unchecked_polls_ = 0;
   if (readable.value_or(false)) Read();
 }
@@ -101,9 +90,7 @@ std::optional<TerminalInput::Clock::time_point> TerminalInput::Deadline() const 
 void TerminalInput::TimeOut(Clock::time_point now) {
   const auto deadline = Deadline();
   if (!deadline || now < *deadline) return;
-  decoded_.clear();
-  decoder_.Timeout(decoded_);
-  Queue(decoded_);
+  DecodeInto({}, true);
 }
 
 }  // namespace quorrand

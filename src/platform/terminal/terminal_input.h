@@ -6,7 +6,7 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +35,13 @@ class TerminalInput {
   // waiting). The terminal is asked only when it was not found empty since the last wait.
   bool KeyWaiting();
   // Takes the oldest key decoded; false when none is.
-  bool TakeKey(KeyStroke& key);
+  bool TakeKey(KeyStroke& key) {
+    if (!KeysQueued()) return false;
+    key = keys_[next_++];
+    return true;
+  }
+  // True while keys decoded from what was read wait to be taken: a batch of input is in use.
+  bool KeysQueued() const { return next_ < keys_.size(); }
 
   // Reads what the terminal has sent, without waiting for more. A terminal that has gone away
   // ends the process as a hang-up does (terminal_signals.h).
@@ -60,18 +66,25 @@ class TerminalInput {
   // are dropped as they arrive, and Esc or Ctrl-C ask to leave.
   void SetUnseen(bool unseen) { unseen_ = unseen; }
   // True once after Esc or Ctrl-C asked to leave.
-  bool TakeLeave();
+  bool TakeLeave() {
+    const bool asked = leave_asked_;
+    leave_asked_ = false;
+    return asked;
+  }
 
  private:
-  // Queues `keys`, or while unseen drops them and notes a request to leave.
-  void Queue(const std::vector<KeyStroke>& keys);
+  // Decodes `bytes` into the queue, and with `time_out` decides the bytes still waiting; while
+  // unseen drops the keys and notes a request to leave.
+  void DecodeInto(std::string_view bytes, bool time_out);
 
-  int fd_ = -1;                     // where keys come from
-  InputEncoding encoding_;          // how the locale spells characters beyond ASCII
-  KeyDecoder decoder_;              // bytes to keystrokes
-  std::deque<KeyStroke> keys_;      // keystrokes decoded and not yet taken
-  std::vector<KeyStroke> decoded_;  // the decoder's output for one read (kept for its storage)
-  Clock::time_point last_byte_{};   // when the last byte from the terminal arrived
+  int fd_ = -1;             // where keys come from
+  InputEncoding encoding_;  // how the locale spells characters beyond ASCII
+  KeyDecoder decoder_;      // bytes to keystrokes
+  // Keystrokes decoded, from keys_[next_] on not yet taken: a batch of input, decoded in place
+  // and taken by an index (kept for its storage).
+  std::vector<KeyStroke> keys_;
+  std::size_t next_ = 0;
+  Clock::time_point last_byte_{};  // when the last byte from the terminal arrived
   // The terminal's input was found empty, and not waited on since: the console asks for keys
   // on every operation, and asking the terminal each time would cost a system call per cell.
   // A key typed meanwhile is read at the next wait, or after kUncheckedPolls more questions.

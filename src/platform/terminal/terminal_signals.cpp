@@ -294,17 +294,24 @@ void TakeStop() {
   g_repaint.store(1);
 }
 
+// The flags are looked at by a plain load first and exchanged only when set: an exchange is a
+// full barrier, and they are looked at for every key of a paste. (The handlers run on this
+// thread: the others block the program's signals.)
+bool Take(std::atomic<int>& flag) {
+  return flag.load(std::memory_order_relaxed) != 0 && flag.exchange(0) != 0;
+}
+
 void DrainSignalWake() {
   // Without a handler having run the pipe is empty, and reading it would only fail: a flood of
   // keys would make a failed read per key.
-  if (g_woken.exchange(0) == 0) return;
+  if (!Take(g_woken)) return;
   char bytes[64];
   while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
   }
 }
 
 bool TakeInterrupt() {
-  return g_interrupts.exchange(0) != 0;
+  return Take(g_interrupts);
 }
 
 bool InterruptPending() {
@@ -312,7 +319,7 @@ bool InterruptPending() {
 }
 
 bool TakeRepaint() {
-  return g_repaint.exchange(0) != 0;
+  return Take(g_repaint);
 }
 
 bool TerminalGone(int error) {
