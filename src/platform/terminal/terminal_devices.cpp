@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -97,7 +98,9 @@ std::optional<Clock::time_point> Earlier(std::optional<Clock::time_point> a,
 // plan, the program's modes. Each step that changes something is undone when a later one
 // fails.
 bool TerminalDevices::Open(std::string& error) {
-  if (!isatty(input_fd_)) {
+  // The user's modes, read once: whether the input is a terminal at all, and what it gets back.
+  termios user_mode{};
+  if (tcgetattr(input_fd_, &user_mode) != 0) {
     error = "quorrand: the standard input is not a terminal";
     return false;
   }
@@ -117,7 +120,7 @@ bool TerminalDevices::Open(std::string& error) {
   // Raw mode, and nothing else yet: the answers must not be echoed, and what the terminal says
   // of its modes is then the user's own. From here on the destructor gives the terminal back
   // and removes the handlers.
-  if (!TakeTty(input_fd_, output_fd_, "", "", error)) {
+  if (!TakeTty(input_fd_, output_fd_, user_mode, "", "", error)) {
     RemoveTerminalSignals();
     return false;
   }

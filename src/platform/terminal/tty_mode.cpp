@@ -143,12 +143,17 @@ bool WriteFully(int fd, const char* bytes, std::size_t length) {
 
 bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,
              std::string& error) {
-  if (!Fits(setup, "set-up", error) || !Fits(restore, "restore", error)) return false;
   termios user_mode{};
   if (tcgetattr(input_fd, &user_mode) != 0) {
     error = std::string("quorrand: cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
   }
+  return TakeTty(input_fd, output_fd, user_mode, setup, restore, error);
+}
+
+bool TakeTty(int input_fd, int output_fd, const termios& user_mode, const std::string& setup,
+             const std::string& restore, std::string& error) {
+  if (!Fits(setup, "set-up", error) || !Fits(restore, "restore", error)) return false;
   g_tty.input_fd = input_fd;
   g_tty.output_fd = output_fd;
   g_tty.user_mode = user_mode;

@@ -26,6 +26,9 @@ termios RawModeOf(const termios& user_mode);
 // longer than kMaxTtyBytes.
 bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,
              std::string& error);
+// The same with `user_mode`, the modes the caller has just read from `input_fd`.
+bool TakeTty(int input_fd, int output_fd, const termios& user_mode, const std::string& setup,
+             const std::string& restore, std::string& error);
 
 // True while the terminal is in the program's modes (taken and not given back).
 bool TtyTaken();
