@@ -28,7 +28,6 @@ class TerminalInput {
   void Open(int fd, const InputEncoding& encoding,
             const std::vector<std::pair<std::string, KeyStroke>>& keys);
 
-  int Fd() const { return fd_; }
   const InputEncoding& Encoding() const { return encoding_; }
 
   // True when a key waits: decoded already, or sent by the terminal (which is then read, without

@@ -210,10 +210,6 @@ const TerminalKind* KindByHints(const TerminalFacts& facts, Allowed allowed) {
 
 }  // namespace
 
-std::span<const TerminalKind> TerminalKinds() {
-  return kKinds;
-}
-
 const TerminalKind& KindOf(const TerminalFacts& facts) {
   const TerminalReplies& replies = facts.replies;
   if (!replies.version.empty()) {

@@ -79,9 +79,6 @@ struct TerminalKind {
   bool meta_sends_escape = false;
 };
 
-// Every row, the fallback for a terminal nothing names (plain) last.
-std::span<const TerminalKind> TerminalKinds();
-
 // The kind of the terminal that `facts` describe: by its answers (XTVERSION, DA2, DA1), else
 // by its environment (a multiplexer first: TMUX or STY stands between the program and the
 // terminal that set the other variables), else by TERM, else plain. Pure.

@@ -314,10 +314,6 @@ bool TakeInterrupt() {
   return Take(g_interrupts);
 }
 
-bool InterruptPending() {
-  return g_interrupts.load() > 0;
-}
-
 bool TakeRepaint() {
   return Take(g_repaint);
 }

@@ -46,8 +46,6 @@ void DrainSignalWake();
 
 // True once after one or more interrupts (SIGINT) arrived.
 bool TakeInterrupt();
-// True while an interrupt waits to be taken.
-bool InterruptPending();
 
 // True once after the terminal was resized or the program continued after a stop: the screen
 // must be drawn again in full.
