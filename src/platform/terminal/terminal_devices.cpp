@@ -211,14 +211,7 @@ void TerminalDevices::Present(const VideoState& video) {
 void TerminalDevices::WaitFor(bool with_input, std::optional<Clock::time_point> deadline) {
   pollfd fds[3] = {
       {SignalWakeFd(), POLLIN, 0}, {StopSignalFd(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
-  timespec limit{};
-  if (deadline) {
-    const auto rest = std::max<Clock::duration>(*deadline - Clock::now(), Clock::duration::zero());
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(rest).count();
-    limit.tv_sec = static_cast<time_t>(ns / 1000000000);
-    limit.tv_nsec = static_cast<long>(ns % 1000000000);
-  }
-  const int ready = ppoll(fds, with_input ? 3 : 2, deadline ? &limit : nullptr, nullptr);
+  const int ready = PollUntil(fds, with_input ? 3 : 2, deadline);
   stop_waiting_ = ready > 0 && fds[1].revents != 0;
   // What the terminal said in this wait: readable or not, or nothing when it was not asked
   // (or the wait was cut short by a signal).

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -238,13 +237,9 @@ TerminalReplies AskTerminal(int input_fd, int output_fd, const TerminalFacts& fa
   ReplyParser parser;
   char bytes[1024];
   while (!parser.Complete()) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) break;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec limit = {static_cast<time_t>(ns / 1000000000),
-                            static_cast<long>(ns % 1000000000)};
+    if (Clock::now() >= deadline) break;
     pollfd input = {input_fd, POLLIN, 0};
-    const int ready = ppoll(&input, 1, &limit, nullptr);
+    const int ready = PollUntil(&input, 1, deadline);
     if (ready < 0 && errno == EINTR) continue;  // a resize, a stop and continue
     if (ready <= 0) break;
     const ssize_t count = read(input_fd, bytes, sizeof bytes);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,6 +140,17 @@ termios RawModeOf(const termios& user_mode) {
 
 bool WriteFully(int fd, const char* bytes, std::size_t length) {
   return Write(fd, bytes, length, true);
+}
+
+int PollUntil(pollfd* fds, nfds_t count,
+              std::optional<std::chrono::steady_clock::time_point> deadline) {
+  using Clock = std::chrono::steady_clock;
+  if (!deadline) return ppoll(fds, count, nullptr, nullptr);
+  const auto rest = std::max<Clock::duration>(*deadline - Clock::now(), Clock::duration::zero());
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(rest).count();
+  const timespec limit = {static_cast<time_t>(ns / 1000000000),
+                          static_cast<long>(ns % 1000000000)};
+  return ppoll(fds, count, &limit, nullptr);
 }
 
 bool TakeTty(int input_fd, int output_fd, const std::string& setup, const std::string& restore,

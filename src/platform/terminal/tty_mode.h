@@ -4,9 +4,12 @@
 // advance and the terminal's own modes are saved before they are changed.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace quorrand {
@@ -67,5 +70,10 @@ void ReleaseTty();
 // Writes all of `length` bytes to `fd`, going on after partial writes and interruptions.
 // Returns false when the terminal refuses them (gone, or would block). Async-signal-safe.
 bool WriteFully(int fd, const char* bytes, std::size_t length);
+
+// Waits as ppoll does, with no signal mask, until one of `fds` is ready or until `deadline`
+// (none: without limit); a deadline already past only looks. Returns what ppoll returns.
+int PollUntil(pollfd* fds, nfds_t count,
+              std::optional<std::chrono::steady_clock::time_point> deadline);
 
 }  // namespace quorrand
