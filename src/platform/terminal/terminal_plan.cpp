@@ -336,6 +336,11 @@ bool SplitCursorColour(const std::string& cs, std::string& start, std::string& e
   return true;
 }
 
+// Asks the terminal to make its window `lines` by `columns` characters (XTWINOPS 8).
+std::string WindowSizeBytes(int lines, int columns) {
+  return "\x1b[8;" + std::to_string(lines) + ";" + std::to_string(columns) + "t";
+}
+
 }  // namespace
 
 ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
@@ -432,7 +437,7 @@ std::string MakeRestore(const TerminalFacts& facts, const TerminalChanges& chang
 
 std::string MakeFarewell(const TerminalChanges& changes) {
   if (changes.columns <= 0 || changes.lines <= 0) return "";
-  return "\x1b[8;" + std::to_string(changes.lines) + ";" + std::to_string(changes.columns) + "t";
+  return WindowSizeBytes(changes.lines, changes.columns);
 }
 
 std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines) {
@@ -440,8 +445,7 @@ std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines) {
   // xterm takes it where its window operations are allowed, and VTE terminals in some
   // versions; elsewhere it is not sent at all.
   if (!KindOf(facts).window_ops) return "";
-  return "\x1b[8;" + std::to_string(std::max(lines, kScreenRows)) + ";" +
-         std::to_string(std::max(columns, kScreenCols)) + "t";
+  return WindowSizeBytes(std::max(lines, kScreenRows), std::max(columns, kScreenCols));
 }
 
 int ParseCursorStyleReport(const std::string& report) {
