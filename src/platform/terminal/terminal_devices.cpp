@@ -303,10 +303,8 @@ void TerminalDevices::Finish() {
   finished_ = true;
   speaker_->Tone(0);
   // No stop or resize may come between the hand-back and its last words.
-  sigset_t program_signals, previous;
-  sigemptyset(&program_signals);
-  AddProgramSignals(program_signals);
-  sigprocmask(SIG_BLOCK, &program_signals, &previous);
+  sigset_t previous;
+  BlockProgramSignals(previous);
   if (TtyTaken()) {
     const std::string bytes = restore_ + farewell_ + display_.LastWords();
     WriteFully(output_fd_, bytes.data(), bytes.size());

@@ -222,6 +222,13 @@ void AddProgramSignals(sigset_t& set) {
   });
 }
 
+void BlockProgramSignals(sigset_t& previous) {
+  sigset_t program_signals;
+  sigemptyset(&program_signals);
+  AddProgramSignals(program_signals);
+  sigprocmask(SIG_BLOCK, &program_signals, &previous);
+}
+
 bool InstallTerminalSignals(std::string& error) {
   if (g_wake_pipe[0] >= 0) return true;
   if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -231,10 +238,8 @@ bool InstallTerminalSignals(std::string& error) {
   }
   g_interrupts.store(0);
   g_repaint.store(0);
-  sigset_t program_signals, previous;
-  sigemptyset(&program_signals);
-  AddProgramSignals(program_signals);
-  sigprocmask(SIG_BLOCK, &program_signals, &previous);
+  sigset_t previous;
+  BlockProgramSignals(previous);
   ForEachSignal([](const ProgramSignal& row) { InstallHandler(row); });
   // A stop stays blocked: it waits until the devices take it (TakeStop), and a continue that
   // comes first discards it, as it discards any stop that has not taken effect.

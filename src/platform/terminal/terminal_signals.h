@@ -18,6 +18,9 @@ namespace quorrand {
 // `set`: what a handler, or the hand-back of the terminal, must not be interrupted by.
 void AddProgramSignals(sigset_t& set);
 
+// Blocks the program's own signals; `previous` gets the mask to put back (SIG_SETMASK).
+void BlockProgramSignals(sigset_t& previous);
+
 // Installs the handlers and makes the wake-up pipe. A signal that was ignored when the program
 // started stays ignored. Returns false with one line in `error` when the pipe cannot be made.
 bool InstallTerminalSignals(std::string& error);
