@@ -39,7 +39,7 @@ class TerminalDisplay {
 
   // Takes `video` as the grid to show. With `later` (keys wait, and the grid the program
   // presents after answering them replaces this one) it is only noted: `video` must then live
-  // until DrawDue or Finish reads it (the platform passes its one grid).
+  // until DrawDue or LastWords reads it (the platform passes its one grid).
   void Present(const VideoState& video, bool later);
   // Shows the grid that Present put off, if any: called just before the program waits.
   void DrawDue();
