@@ -7,8 +7,8 @@
 
 #include "app/quorrand_main.h"
 #include "platform/headless/headless_devices.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal/input/key_decoder.h"
+#include "platform/terminal/drawing/terminal_renderer.h"
 
 namespace quorrand {
 namespace {

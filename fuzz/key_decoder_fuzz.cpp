@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/pc_keys.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/input/key_decoder.h"
 
 namespace {
 

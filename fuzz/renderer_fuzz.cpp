@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal/drawing/terminal_renderer.h"
 #include "pty/terminal_emulator.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/terminal_facts.h"
-#include "platform/terminal/terminal_kinds.h"
-#include "platform/terminal/terminal_plan.h"
-#include "platform/terminal/tty_mode.h"
+#include "platform/terminal/knowing/terminal_facts.h"
+#include "platform/terminal/knowing/terminal_kinds.h"
+#include "platform/terminal/knowing/terminal_plan.h"
+#include "platform/terminal/tty/tty_mode.h"
 #include "pty/model_terminal.h"
 
 namespace {

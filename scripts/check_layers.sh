@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
 # Checks every #include "..." of src/ against the layer order written at the top of
-# src/CMakeLists.txt (its "folders:" and "platform:" lines): an include that runs from a lower
-# layer to a higher one, or to a folder or platform file without a place in the order, fails.
+# src/CMakeLists.txt: its "folders:" lines (the layers), its "rooms of F:" lines (the order of
+# the sub-folders of folder F, "." being F itself) and its "files of F:" lines (the order of the
+# files of folder F). An include that runs from a lower layer, room or file to a higher one, or
+# to a folder, room or ordered folder's file without a place in the order, fails.
 #   scripts/check_layers.sh [SOURCE_DIR]    (default: the checkout's src/)
 set -euo pipefail
 src="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)}"
 order="$src/CMakeLists.txt"
 
-declare -A folder_rank=() platform_rank=()
+# folder_rank[folder], room_rank[folder|room], file_rank[folder|stem]: the line of each, from 1.
+declare -A folder_rank=() room_rank=() file_rank=() has_rooms=() has_files=()
 rank=0
 while read -r folder; do
   rank=$((rank + 1))
   for name in $folder; do folder_rank[$name]=$rank; done
 done < <(sed -n 's/^#   folders: //p' "$order")
-rank=0
-while read -r files; do
-  rank=$((rank + 1))
-  for name in $files; do platform_rank[$name]=$rank; done
-done < <(sed -n 's/^#   platform: //p' "$order")
-if [ "${#folder_rank[@]}" -eq 0 ] || [ "${#platform_rank[@]}" -eq 0 ]; then
+declare -A line_of=()
+while read -r kind folder names; do
+  folder="${folder%:}"
+  line_of[$kind$folder]=$((${line_of[$kind$folder]:-0} + 1))
+  for name in $names; do
+    if [ "$kind" = rooms ]; then
+      room_rank[$folder\|$name]=${line_of[$kind$folder]}
+      has_rooms[$folder]=1
+    else
+      file_rank[$folder\|$name]=${line_of[$kind$folder]}
+      has_files[$folder]=1
+    fi
+  done
+done < <(sed -n 's/^#   \(rooms\|files\) of \([^ ]*\) \(.*\)$/\1 \2 \3/p' "$order")
+if [ "${#folder_rank[@]}" -eq 0 ]; then
   echo "check_layers: no layer order found in $order" >&2
   exit 2
 fi
@@ -37,6 +49,22 @@ split() {
   name="${base%.*}"
 }
 
+# The layer of folder $1 (the longest of the listed folders it lies in, or nothing) and its room
+# there (its first sub-folder below the layer's folder, "." for that folder itself).
+locate() {
+  local d="$1"
+  top="" room=.
+  while :; do
+    if [ -n "${folder_rank[$d]:-}" ]; then top="$d"; break; fi
+    [ "$d" = "${d%/*}" ] && return
+    d="${d%/*}"
+  done
+  if [ "$1" != "$top" ]; then
+    room="${1#"$top"/}"
+    room="${room%%/*}"
+  fi
+}
+
 # A file that has no place in the order.
 files=()
 while IFS= read -r -d '' path; do files+=("$path"); done < <(
@@ -44,10 +72,13 @@ while IFS= read -r -d '' path; do files+=("$path"); done < <(
 for path in "${files[@]}"; do
   file="${path#"$src"/}"
   split "$file"
-  if [ -z "${folder_rank[$dir]:-}" ]; then
+  locate "$dir"
+  if [ -z "$top" ]; then
     fail "$file: its folder $dir has no place in the layer order"
-  elif [ "$dir" = platform ] && [ -z "${platform_rank[$name]:-}" ]; then
-    fail "$file: no place in the platform's layer order"
+  elif [ -n "${has_rooms[$top]:-}" ] && [ -z "${room_rank[$top|$room]:-}" ]; then
+    fail "$file: its folder $dir has no place in the rooms of $top"
+  elif [ -n "${has_files[$dir]:-}" ] && [ -z "${file_rank[$dir|$name]:-}" ]; then
+    fail "$file: no place in the order of the files of $dir"
   fi
 done
 
@@ -63,20 +94,30 @@ while IFS= read -r hit; do
   file="${path#"$src"/}"
   split "$file"
   folder="$dir" stem="$name"
-  [ -n "${folder_rank[$folder]:-}" ] || continue  # reported above
+  locate "$folder"
+  from_top="$top" from_room="$room"
+  [ -n "$from_top" ] || continue  # reported above
   split "$target"
+  locate "$dir"
   where="$file:$number: #include \"$target\""
-  if [ -z "${folder_rank[$dir]:-}" ]; then
+  if [ -z "$top" ]; then
     fail "$where: folder $dir has no place in the layer order"
-  elif [ "$dir" != "$folder" ]; then
-    if [ "${folder_rank[$dir]}" -ge "${folder_rank[$folder]}" ]; then
+  elif [ "$top" != "$from_top" ]; then
+    if [ "${folder_rank[$top]}" -ge "${folder_rank[$from_top]}" ]; then
+      fail "$where: runs from $from_top up to $top"
+    fi
+  elif [ "$room" != "$from_room" ]; then
+    if [ -z "${room_rank[$top|$room]:-}" ]; then
+      fail "$where: folder $dir has no place in the rooms of $top"
+    elif [ -n "${room_rank[$top|$from_room]:-}" ] &&
+         [ "${room_rank[$top|$room]}" -ge "${room_rank[$top|$from_room]}" ]; then
       fail "$where: runs from $folder up to $dir"
     fi
-  elif [ "$folder" = platform ] && [ "$name" != "$stem" ] &&
-       [ -n "${platform_rank[$stem]:-}" ]; then
-    if [ -z "${platform_rank[$name]:-}" ]; then
-      fail "$where: $name has no place in the platform's layer order"
-    elif [ "${platform_rank[$name]}" -ge "${platform_rank[$stem]}" ]; then
+  elif [ "$dir" = "$folder" ] && [ "$name" != "$stem" ] &&
+       [ -n "${file_rank[$folder|$stem]:-}" ]; then
+    if [ -z "${file_rank[$dir|$name]:-}" ]; then
+      fail "$where: $name has no place in the order of the files of $dir"
+    elif [ "${file_rank[$dir|$name]}" -ge "${file_rank[$folder|$stem]}" ]; then
       fail "$where: runs from $stem up to $name"
     fi
   fi

@@ -11,14 +11,17 @@
 #include <optional>
 #include <vector>
 
-#include "platform/terminal/speaker.h"
-#include "platform/terminal/terminal_display.h"
-#include "platform/terminal/terminal_facts.h"
-#include "platform/terminal/terminal_input.h"
-#include "platform/terminal/terminal_plan.h"
-#include "platform/terminal/terminal_query.h"
-#include "platform/terminal/terminal_signals.h"
-#include "platform/terminal/tty_mode.h"
+#include "platform/posix/fd_io.h"
+#include "platform/posix/host.h"
+#include "platform/terminal/drawing/terminal_display.h"
+#include "platform/terminal/input/terminal_input.h"
+#include "platform/terminal/knowing/terminal_facts.h"
+#include "platform/terminal/knowing/terminal_kinds.h"
+#include "platform/terminal/knowing/terminal_plan.h"
+#include "platform/terminal/knowing/terminal_query.h"
+#include "platform/terminal/sound/speaker.h"
+#include "platform/terminal/tty/terminal_signals.h"
+#include "platform/terminal/tty/tty_mode.h"
 
 namespace quorrand {
 namespace {
@@ -109,7 +112,7 @@ bool TerminalDevices::Open(std::string& error) {
     return false;
   }
   TerminalFacts facts;
-  if (!GatherTerminalFacts(output_fd_, facts, error)) return false;
+  if (!GatherTerminalFacts(output_fd_, KindEnvironmentNames(), facts, error)) return false;
   // Whether the program can run here at all terminfo tells: a terminal it cannot use is not
   // asked anything.
   if (std::string refusal = MakeTerminalPlan(facts).refusal; !refusal.empty()) {
@@ -273,29 +276,12 @@ WaitEnd TerminalDevices::Sleep(std::chrono::microseconds length) {
 }
 
 ClockReading TerminalDevices::Now() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  ClockReading reading;
-  reading.year = local.tm_year + 1900;
-  reading.month = local.tm_mon + 1;
-  reading.day = local.tm_mday;
-  reading.day_of_week = local.tm_wday;
-  reading.hour = local.tm_hour;
-  reading.minute = local.tm_min;
-  reading.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
-  reading.hundredths = static_cast<int>(now.tv_nsec / 10000000);
-  return reading;
+  return HostClockNow();
 }
 
 std::string TerminalDevices::ProgramPath() {
-  std::vector<char> path(4096);
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "quorrand";
   // The name's bytes are in the locale's encoding, as a typed name would be.
-  return ToCp437Text(std::string_view(path.data(), static_cast<std::size_t>(length)),
-                     input_.Encoding());
+  return ToCp437Text(HostProgramPath(), input_.Encoding());
 }
 
 void TerminalDevices::Finish() {

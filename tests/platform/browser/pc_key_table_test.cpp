@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/input/key_decoder.h"
 #include "pty/escaped_bytes.h"
 
 namespace quorrand {

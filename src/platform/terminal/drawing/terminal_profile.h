@@ -1,0 +1,35 @@
+// How frames are drawn on one terminal: its colour depth, whether it blinks text itself and
+// takes cursor shapes, its glyphs, and the terminfo strings that frames use. The terminal plan
+// (terminal_plan.h) decides it once at start; the renderer only reads it. A new capability
+// that frames use (a repeat-character string, a cursor colour) gets a field here.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/drawing/terminal_colours.h"
+#include "platform/terminal/drawing/terminal_glyphs.h"
+
+namespace quorrand {
+
+// What the renderer needs to know about a terminal.
+struct TerminalProfile {
+  ColourDepth depth = ColourDepth::kTrueColour;
+  bool blink = true;               // the terminal blinks SGR 5 text (else the devices blink it)
+  bool cursor_shapes = false;      // the terminal takes DECSCUSR (CSI n SP q)
+  bool repeat = false;             // it repeats the character before with CSI n b (terminfo rep)
+  // It repeats any character, not only ASCII ones (as most terminals that take rep do).
+  bool repeat_any_character = false;
+  bool cursor_colour = false;      // the terminal takes the cursor's colour
+  // What goes before and after the colour ("#rrggbb") that sets it: OSC 12, or terminfo's Cs.
+  std::string cursor_colour_start = "\x1b]12;";
+  std::string cursor_colour_end = "\x1b\\";
+  bool synchronized = true;        // frames are bracketed as synchronized output (mode 2026)
+  GlyphSet glyphs;                 // the bytes for each character
+  std::string enter_line_drawing;  // smacs
+  std::string exit_line_drawing;   // rmacs
+  std::string cursor_invisible = "\x1b[?25l";  // civis
+  std::string cursor_visible = "\x1b[?25h";    // cnorm
+  std::string clear_screen = "\x1b[H\x1b[2J";  // clear (homes the cursor too)
+};
+
+}  // namespace quorrand

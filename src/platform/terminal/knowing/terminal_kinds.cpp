@@ -1,0 +1,252 @@
+#include "platform/terminal/knowing/terminal_kinds.h"
+
+#include <algorithm>
+
+namespace quorrand {
+namespace {
+
+constexpr std::string_view kXtermTerms[] = {"xterm"};
+constexpr std::string_view kVteTerms[] = {"vte", "gnome"};
+constexpr std::string_view kKittyTerms[] = {"xterm-kitty", "kitty"};
+constexpr std::string_view kFootTerms[] = {"foot"};
+constexpr std::string_view kWezTermTerms[] = {"wezterm"};
+constexpr std::string_view kKonsoleTerms[] = {"konsole"};
+constexpr std::string_view kMinttyTerms[] = {"mintty"};
+constexpr std::string_view kRxvtTerms[] = {"rxvt"};
+constexpr std::string_view kStTerms[] = {"st"};
+constexpr std::string_view kTmuxTerms[] = {"tmux"};
+constexpr std::string_view kScreenTerms[] = {"screen"};
+constexpr std::string_view kLinuxTerms[] = {"linux"};
+
+// The multiplexers come first: inside one, the variables of the terminal outside are still
+// set, and the multiplexer is what the program talks to.
+const TerminalKind kKinds[] = {
+    {
+        .name = "tmux",
+        .version = "tmux ",
+        .da2 = 84,
+        .environment = "TMUX",
+        .terms = kTmuxTerms,
+        .multiplexer = true,
+        // Each pane keeps a palette of its own and draws it in the outer terminal's colours.
+        .palette = PaletteWay::kOsc4,
+        .cursor_shapes = Takes::kYes,
+        .cursor_colour = true,  // for its pane, passed on to the terminal outside
+        .repeat = RepeatWay::kNever,
+    },
+    {
+        .name = "screen",
+        .da2 = 83,
+        .environment = "STY",
+        .terms = kScreenTerms,
+        .multiplexer = true,
+        .cursor_shapes = Takes::kNo,
+        .repeat = RepeatWay::kNever,
+    },
+    {
+        .name = "xterm",
+        .version = "XTerm(",
+        .da2 = 41,
+        .environment = "XTERM_VERSION",
+        .palette = PaletteWay::kOsc4,
+        .cursor_shapes = Takes::kYes,
+        .cursor_style = 2,  // a steady block, unless its resources say otherwise
+        .cursor_colour = true,
+        .saves_modes = true,
+        .reports_cursor = true,
+        .repeat = RepeatWay::kAnyCharacter,
+        .window_ops = true,
+    },
+    {
+        .name = "VTE",
+        .da2 = 65,
+        .environment = "VTE_VERSION",
+        .terms = kVteTerms,
+        .direct_colour = true,
+        .blinks = false,
+        .cursor_shapes = Takes::kYes,
+        .cursor_colour = true,
+        .reports_cursor = true,
+        .repeat = RepeatWay::kAnyCharacter,
+        .window_ops = true,
+        .meta_sends_escape = true,
+    },
+    {
+        .name = "kitty",
+        .version = "kitty(",
+        .environment = "KITTY_WINDOW_ID",
+        .terms = kKittyTerms,
+        .direct_colour = true,
+        .blinks = false,
+        .cursor_shapes = Takes::kYes,
+        .cursor_colour = true,
+        .reports_cursor = true,
+        .repeat = RepeatWay::kAnyCharacter,
+        .synchronized = true,
+    },
+    {
+        .name = "foot",
+        .version = "foot(",
+        .terms = kFootTerms,
+        .direct_colour = true,
+        .cursor_shapes = Takes::kYes,
+        .cursor_colour = true,
+        .reports_cursor = true,
+        .synchronized = true,
+    },
+    {
+        .name = "WezTerm",
+        .version = "WezTerm ",
+        .environment = "TERM_PROGRAM=WezTerm",
+        .terms = kWezTermTerms,
+        .direct_colour = true,
+        .cursor_shapes = Takes::kYes,
+        .synchronized = true,
+    },
+    {
+        .name = "Konsole",
+        .environment = "KONSOLE_VERSION",
+        .terms = kKonsoleTerms,
+        .direct_colour = true,
+        .blinks = false,
+        .cursor_shapes = Takes::kYes,
+    },
+    {
+        .name = "mintty",
+        .version = "mintty ",
+        .da2 = 77,
+        .environment = "TERM_PROGRAM=mintty",
+        .terms = kMinttyTerms,
+        .direct_colour = true,
+        .cursor_shapes = Takes::kYes,
+    },
+    {
+        .name = "urxvt",
+        .da2 = 85,
+        .terms = kRxvtTerms,
+        .blinks = false,  // SGR 5 is a bright background where the cell has a colour
+        .cursor_shapes = Takes::kYes,
+        .cursor_style = 2,  // 0 would be a blinking block there
+        .cursor_colour = true,
+        // It neither answers OSC 12 nor takes OSC 112: its default, the foreground of its
+        // own default colours, is set again.
+        .cursor_colour_reset = "\x1b]12;rgb:0000/0000/0000\x1b\\",
+    },
+    {
+        .name = "st",
+        .da1 = 6,
+        .terms = kStTerms,
+        .direct_colour = true,
+        .cursor_shapes = Takes::kYes,
+        .cursor_style = 2,
+        .cursor_colour = true,
+        // It takes no OSC 112: its default colour is set again where it did not say the user's.
+        .cursor_colour_reset = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
+    },
+    {
+        .name = "the Linux console",
+        .da1 = 6,
+        .terms = kLinuxTerms,
+        .asked_da1_only = true,
+        .palette = PaletteWay::kLinuxConsole,
+        .cursor_shapes = Takes::kNo,
+        .repeat = RepeatWay::kNever,
+    },
+    // A terminal that calls itself xterm and is not known otherwise: xterm's sequences, none of
+    // its extras.
+    {
+        .name = "xterm-compatible",
+        .terms = kXtermTerms,
+        .cursor_shapes = Takes::kYes,
+        .synchronized = true,
+    },
+    {
+        .name = "plain",
+        .synchronized = true,
+    },
+};
+
+// True when TERM is `name`, or `name` followed by '-' or '.' and more.
+bool TermNamed(std::string_view term, std::string_view name) {
+  if (!term.starts_with(name)) return false;
+  return term.size() == name.size() || term[name.size()] == '-' || term[name.size()] == '.';
+}
+
+bool EnvironmentNames(const TerminalFacts& facts, std::string_view variable) {
+  if (variable.empty()) return false;
+  const std::size_t equals = variable.find('=');
+  const auto it = facts.environment.find(std::string(variable.substr(0, equals)));
+  if (it == facts.environment.end()) return false;
+  return equals == std::string_view::npos || it->second == variable.substr(equals + 1);
+}
+
+// The length of the longest of the kind's TERM names that TERM has, 0 for none.
+std::size_t TermMatch(const TerminalFacts& facts, const TerminalKind& kind) {
+  std::size_t longest = 0;
+  for (std::string_view name : kind.terms) {
+    if (TermNamed(facts.term, name)) longest = std::max(longest, name.size());
+  }
+  return longest;
+}
+
+// The kind the hints name: the environment, else the longest TERM name; null for none. Only
+// kinds that `allowed` lets through count.
+template <typename Allowed>
+const TerminalKind* KindByHints(const TerminalFacts& facts, Allowed allowed) {
+  for (const TerminalKind& kind : kKinds) {
+    if (allowed(kind) && EnvironmentNames(facts, kind.environment)) return &kind;
+  }
+  const TerminalKind* best = nullptr;
+  std::size_t best_length = 0;
+  for (const TerminalKind& kind : kKinds) {
+    const std::size_t length = allowed(kind) ? TermMatch(facts, kind) : 0;
+    if (length > best_length) {
+      best = &kind;
+      best_length = length;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+const TerminalKind& KindOf(const TerminalFacts& facts) {
+  const TerminalReplies& replies = facts.replies;
+  if (!replies.version.empty()) {
+    for (const TerminalKind& kind : kKinds) {
+      if (!kind.version.empty() && replies.version.starts_with(kind.version)) return kind;
+    }
+  }
+  if (!replies.da2.empty()) {
+    for (const TerminalKind& kind : kKinds) {
+      if (kind.da2 >= 0 && kind.da2 == replies.da2[0]) return kind;
+    }
+  }
+  if (replies.da2.empty() && replies.da1.size() == 1) {
+    // Kinds that share this DA1 are told apart by the hints; the first is taken otherwise.
+    const int da1 = replies.da1[0];
+    const auto shares = [da1](const TerminalKind& kind) { return kind.da1 == da1; };
+    if (const TerminalKind* kind = KindByHints(facts, shares)) return *kind;
+    for (const TerminalKind& kind : kKinds) {
+      if (shares(kind)) return kind;
+    }
+  }
+  if (const TerminalKind* kind = KindByHints(facts, [](const TerminalKind&) { return true; })) {
+    return *kind;
+  }
+  return kKinds[std::size(kKinds) - 1];
+}
+
+std::vector<std::string_view> KindEnvironmentNames() {
+  std::vector<std::string_view> names;
+  for (const TerminalKind& kind : kKinds) {
+    if (!kind.environment.empty()) {
+      names.push_back(kind.environment.substr(0, kind.environment.find('=')));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+}  // namespace quorrand

@@ -1,0 +1,467 @@
+#include "platform/terminal/knowing/terminal_plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/pc_keys.h"
+#include "platform/terminal/knowing/terminal_kinds.h"
+
+namespace quorrand {
+namespace {
+
+// The terminfo capabilities of the keys the program knows, and the PC key each one is.
+struct KeyCapability {
+  const char* name;
+  KeyStroke key;
+};
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", {0, kScanUp}},    {"kcud1", {0, kScanDown}},    {"kcub1", {0, kScanLeft}},
+    {"kcuf1", {0, kScanRight}}, {"khome", {0, kScanHome}},    {"kend", {0, kScanEnd}},
+    {"kich1", {0, kScanIns}},   {"kdch1", {0, kScanDel}},     {"kpp", {0, kScanPgUp}},
+    {"knp", {0, kScanPgDn}},    {"kcbt", {0, kScanShiftTab}}, {"kf1", {0, kScanF1}},
+    {"kf2", {0, kScanF2}},      {"kf3", {0, kScanF3}},        {"kf4", {0, kScanF4}},
+    {"kf5", {0, kScanF5}},      {"kf6", {0, kScanF6}},        {"kf7", {0, kScanF7}},
+    {"kf8", {0, kScanF8}},      {"kf9", {0, kScanF9}},        {"kf10", {0, kScanF10}},
+    {"kf11", {0, kScanF11}},    {"kf12", {0, kScanF12}},
+};
+
+// One change the program makes to the terminal for its run: the bytes that make it and the
+// bytes that undo it. A `kept` change needs no undoing (the line-drawing set made available),
+// or its `leave` undoes what the run left (the program's screen cleared away).
+struct Mode {
+  std::string enter;
+  std::string leave;
+  bool kept = false;
+};
+
+// A piece of a string: a change of one DEC private mode (CSI ? Pn h or l), or other bytes.
+struct Piece {
+  int mode = -1;      // the private mode, -1 for other bytes
+  bool set = false;   // h
+  std::string bytes;  // the other bytes
+};
+
+// `text` taken apart at its private mode changes; a list of modes (CSI ? 12;25 h) becomes one
+// piece for each.
+std::vector<Piece> Pieces(std::string_view text) {
+  std::vector<Piece> pieces;
+  const auto other = [&pieces](std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (pieces.empty() || pieces.back().mode >= 0) pieces.emplace_back();
+    pieces.back().bytes += bytes;
+  };
+  std::size_t from = 0;
+  for (std::size_t at = text.find("\x1b[?"); at != std::string_view::npos;
+       at = text.find("\x1b[?", from)) {
+    const std::size_t end = text.find_first_not_of("0123456789;", at + 3);
+    const std::string_view list =
+        end == std::string_view::npos ? std::string_view() : text.substr(at + 3, end - at - 3);
+    std::vector<int> modes;
+    for (std::size_t start = 0; start < list.size();) {
+      const std::size_t semicolon = std::min(list.find(';', start), list.size());
+      const std::string_view number = list.substr(start, semicolon - start);
+      if (number.empty() || number.size() > 5) {
+        modes.clear();
+        break;
+      }
+      modes.push_back(std::stoi(std::string(number)));
+      start = semicolon + 1;
+    }
+    if (modes.empty() || (text[end] != 'h' && text[end] != 'l')) {
+      other(text.substr(from, at + 3 - from));
+      from = at + 3;
+      continue;
+    }
+    other(text.substr(from, at - from));
+    for (int mode : modes) pieces.push_back({mode, text[end] == 'h', ""});
+    from = end + 1;
+  }
+  other(text.substr(from));
+  return pieces;
+}
+
+std::string Joined(const std::vector<Piece>& pieces) {
+  std::string text;
+  for (const Piece& piece : pieces) {
+    text += piece.mode < 0 ? piece.bytes
+                           : "\x1b[?" + std::to_string(piece.mode) + (piece.set ? 'h' : 'l');
+  }
+  return text;
+}
+
+// What the user had of private mode `mode` before the program changed it.
+struct UserMode {
+  int state = -1;          // 1 on, 0 off, -1 not known
+  bool changeable = true;  // false: the terminal said it has no such mode, or cannot change it
+};
+UserMode UserModeOf(const TerminalFacts& facts, const TerminalKind& kind, int mode) {
+  switch (facts.replies.Mode(mode)) {
+    case ModeReport::kSet:
+      return {1, true};
+    case ModeReport::kReset:
+      return {0, true};
+    case ModeReport::kNotRecognised:
+    case ModeReport::kPermanentlySet:
+    case ModeReport::kPermanentlyReset:
+      return {-1, false};
+    case ModeReport::kUnanswered:
+      break;
+  }
+  // Unasked, or no answer came: the mode's usual default, where the kind has one of its own.
+  if (mode == 1036) return {kind.meta_sends_escape ? 1 : 0, true};
+  return {};
+}
+
+// `mode` as the terminal can be given it back: each private mode it changes put back as the
+// user had it, where the terminal said so (a kind that saves its modes gets them back by
+// XTRESTORE instead); a mode the terminal has not, or cannot change, left alone. Nothing at all
+// where something it changes could not be put back.
+Mode GivenBack(const Mode& mode, const TerminalFacts& facts, const TerminalKind& kind) {
+  if (mode.kept || mode.enter.empty()) return mode;
+  std::vector<Piece> enter;
+  std::vector<Piece> leave = Pieces(mode.leave);
+  for (const Piece& piece : Pieces(mode.enter)) {
+    if (piece.mode < 0) {
+      // Bytes that only terminfo's leave string undoes.
+      if (mode.leave.empty()) return {};
+      enter.push_back(piece);
+      continue;
+    }
+    const UserMode user = UserModeOf(facts, kind, piece.mode);
+    if (!user.changeable) {
+      std::erase_if(leave, [&piece](const Piece& left) { return left.mode == piece.mode; });
+      continue;
+    }
+    enter.push_back(piece);
+    if (kind.saves_modes) continue;
+    bool left = false;
+    for (Piece& undo : leave) {
+      if (undo.mode != piece.mode) continue;
+      left = true;
+      if (user.state >= 0) undo.set = user.state == 1;
+    }
+    if (left) continue;
+    if (user.state < 0) return {};
+    leave.push_back({piece.mode, user.state == 1, ""});
+  }
+  if (enter.empty()) return {};
+  return {Joined(enter), Joined(leave)};
+}
+
+// `text` (terminfo's way of showing the cursor) with each private mode it changes put back as
+// the user had it, where the terminal said so.
+std::string AsTheUserHadIt(const std::string& text, const TerminalFacts& facts,
+                           const TerminalKind& kind) {
+  if (kind.saves_modes) return text;
+  std::vector<Piece> pieces = Pieces(text);
+  bool changed = false;
+  for (Piece& piece : pieces) {
+    if (piece.mode < 0) continue;
+    const UserMode user = UserModeOf(facts, kind, piece.mode);
+    if (user.state >= 0 && user.state != (piece.set ? 1 : 0)) {
+      piece.set = user.state == 1;
+      changed = true;
+    }
+  }
+  return changed ? Joined(pieces) : text;
+}
+
+// The ANSI palette entry `entry` (0..15: red is 1, blue 4) holds this VGA colour.
+Rgb VgaOfAnsiEntry(int entry) {
+  const int pc = ((entry & 1) << 2) | (entry & 2) | ((entry & 4) >> 2) | (entry & 8);
+  return VgaColour(pc);
+}
+
+// The 16 palette entries set to the VGA colours, and the user's palette given back, as the
+// kind takes them.
+Mode VgaPalette(const TerminalFacts& facts, const TerminalKind& kind) {
+  Mode palette;
+  if (ChooseColourDepth(facts) == ColourDepth::kMonochrome) return palette;
+  char text[32];
+  if (kind.palette == PaletteWay::kOsc4) {
+    palette.enter = "\x1b]4";
+    for (int entry = 0; entry < 16; ++entry) {
+      const Rgb rgb = VgaOfAnsiEntry(entry);
+      std::snprintf(text, sizeof text, ";%d;rgb:%02x/%02x/%02x", entry, rgb.r, rgb.g, rgb.b);
+      palette.enter += text;
+    }
+    palette.enter += "\x1b\\";
+    palette.leave = "\x1b]104\x1b\\";
+  } else if (kind.palette == PaletteWay::kLinuxConsole) {
+    for (int entry = 0; entry < 16; ++entry) {
+      const Rgb rgb = VgaOfAnsiEntry(entry);
+      std::snprintf(text, sizeof text, "\x1b]P%x%02x%02x%02x", entry, rgb.r, rgb.g, rgb.b);
+      palette.enter += text;
+    }
+    palette.leave = "\x1b]R";
+  }
+  return palette;
+}
+
+// True where the terminal has both ways of the alternate screen.
+bool HasAlternateScreen(const TerminalFacts& facts) {
+  return !facts.String("smcup").empty() && !facts.String("rmcup").empty();
+}
+
+// The program's modes in the order they are entered, each as it can be given back; they are
+// left in reverse order. A new mode (one the terminal must be given back without) goes here.
+std::vector<Mode> ProgramModes(const TerminalFacts& facts, const TerminalKind& kind,
+                               const TerminalProfile& profile) {
+  const std::vector<Mode> modes = {
+      {facts.String("enacs"), "", true},  // the line-drawing set made available
+      // The alternate screen; without one the program's screen is cleared away at the end.
+      HasAlternateScreen(facts) ? Mode{facts.String("smcup"), facts.String("rmcup")}
+                                : Mode{"", profile.clear_screen, true},
+      VgaPalette(facts, kind),                       // the VGA colours
+      {facts.String("smkx"), facts.String("rmkx")},  // the keypad in application mode
+      {"\x1b[?1036h", "\x1b[?1036l"},                // the Meta key as an Esc prefix
+      {"\x1b[?2004h", "\x1b[?2004l"},                // bracketed paste
+      {facts.String("rmam"), facts.String("smam")},  // no automatic margins
+  };
+  std::vector<Mode> given_back;
+  for (const Mode& mode : modes) given_back.push_back(GivenBack(mode, facts, kind));
+  return given_back;
+}
+
+// The DEC private modes that `modes` and the frames' ways of hiding and showing the cursor
+// change, as "1;1036;2004;7;12;25": the modes saved before they change and restored after.
+// The screen switches are left out: restoring one would move the cursor back to where it was
+// saved.
+std::string ChangedPrivateModes(const std::vector<Mode>& modes, const TerminalProfile& profile) {
+  std::vector<int> numbers;
+  const auto add = [&numbers](const std::string& text) {
+    for (const Piece& piece : Pieces(text)) {
+      if (piece.mode < 0 || piece.mode == 47 || (piece.mode >= 1047 && piece.mode <= 1049)) {
+        continue;
+      }
+      if (std::find(numbers.begin(), numbers.end(), piece.mode) == numbers.end()) {
+        numbers.push_back(piece.mode);
+      }
+    }
+  };
+  for (const Mode& mode : modes) add(mode.enter);
+  add(profile.cursor_visible);
+  add(profile.cursor_invisible);
+  std::string joined;
+  for (int number : numbers) joined += (joined.empty() ? "" : ";") + std::to_string(number);
+  return joined;
+}
+
+// The modes with, where the terminal keeps them (XTSAVE and XTRESTORE), the user's private
+// modes saved first and restored last.
+std::vector<Mode> ModesGivenBack(const TerminalFacts& facts, const TerminalKind& kind,
+                                 const TerminalProfile& profile) {
+  std::vector<Mode> modes = ProgramModes(facts, kind, profile);
+  if (kind.saves_modes) {
+    const std::string changed = ChangedPrivateModes(modes, profile);
+    modes.insert(modes.begin(), {"\x1b[?" + changed + "s", "\x1b[?" + changed + "r"});
+  }
+  return modes;
+}
+
+// The user's cursor shape: as the terminal said, else terminfo's reset, else the kind's own
+// default.
+std::string CursorShapeReset(const TerminalFacts& facts, const TerminalKind& kind) {
+  if (facts.replies.cursor_style >= 0) {
+    return "\x1b[" + std::to_string(facts.replies.cursor_style) + " q";
+  }
+  if (std::string se = facts.String("Se"); !se.empty()) return se;
+  return "\x1b[" + std::to_string(kind.cursor_style) + " q";
+}
+
+// The user's cursor colour: as the terminal said, else terminfo's reset, else the kind's.
+std::string CursorColourReset(const TerminalFacts& facts, const TerminalKind& kind) {
+  if (!facts.replies.cursor_colour.empty()) {
+    return "\x1b]12;" + facts.replies.cursor_colour + "\x1b\\";
+  }
+  if (std::string cr = facts.String("Cr"); !cr.empty()) return cr;
+  return std::string(kind.cursor_colour_reset);
+}
+
+// What frames change on their way, put back before the modes are left. CAN first ends any
+// sequence that a frame cut short by a signal left open; then the end of synchronized output,
+// in case it was cut inside one; then the colours, the character set, the cursor's visibility,
+// and once a frame has shown the cursor, its shape (after the visibility, whose terminfo string
+// may stop a blink) and its colour.
+std::string FrameReset(const TerminalFacts& facts, const TerminalKind& kind,
+                       const TerminalProfile& profile, const TerminalChanges& changes) {
+  std::string reset = "\x18";
+  if (profile.synchronized) reset += "\x1b[?2026l";
+  reset += "\x1b[0m" + profile.exit_line_drawing +
+           AsTheUserHadIt(profile.cursor_visible, facts, kind);
+  if (changes.cursor_shown) {
+    if (profile.cursor_shapes) reset += CursorShapeReset(facts, kind);
+    if (profile.cursor_colour) reset += CursorColourReset(facts, kind);
+  }
+  return reset;
+}
+
+// The restore bytes for the terminal of `facts`, drawn with `profile` in `modes`, once the
+// program did `changes`: the frames' changes undone, then the modes left in reverse order.
+std::string RestoreOf(const TerminalFacts& facts, const TerminalKind& kind,
+                      const TerminalProfile& profile, const std::vector<Mode>& modes,
+                      const TerminalChanges& changes) {
+  std::string restore = FrameReset(facts, kind, profile, changes);
+  for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) restore += mode->leave;
+  return restore;
+}
+
+// True where frames go out as synchronized output: as the terminal said of mode 2026, else as
+// the kind is known to take it.
+bool TakesSynchronizedOutput(const TerminalFacts& facts, const TerminalKind& kind) {
+  switch (facts.replies.Mode(2026)) {
+    case ModeReport::kSet:
+    case ModeReport::kReset:
+      return true;
+    case ModeReport::kNotRecognised:
+    case ModeReport::kPermanentlySet:
+    case ModeReport::kPermanentlyReset:
+      return false;
+    case ModeReport::kUnanswered:
+      break;
+  }
+  return kind.synchronized;
+}
+
+// terminfo's Cs as what goes before and after the colour, where it takes the colour as its
+// one string parameter.
+bool SplitCursorColour(const std::string& cs, std::string& start, std::string& end) {
+  const std::size_t at = cs.find("%p1%s");
+  if (at == std::string::npos) return false;
+  std::string before = cs.substr(0, at), after = cs.substr(at + 5);
+  if (before.find('%') != std::string::npos || after.find('%') != std::string::npos) return false;
+  start = std::move(before);
+  end = std::move(after);
+  return true;
+}
+
+// Asks the terminal to make its window `lines` by `columns` characters (XTWINOPS 8).
+std::string WindowSizeBytes(int lines, int columns) {
+  return "\x1b[8;" + std::to_string(lines) + ";" + std::to_string(columns) + "t";
+}
+
+}  // namespace
+
+ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
+  if (facts.no_color || facts.colours < 8) return ColourDepth::kMonochrome;
+  const TerminalKind& kind = KindOf(facts);
+  // The sixteen colours are the VGA ones while the program runs (VgaPalette), whatever colours
+  // terminfo names.
+  if (kind.palette == PaletteWay::kOsc4) return ColourDepth::kAnsi16;
+  if (kind.direct_colour || facts.colorterm == "truecolor" || facts.colorterm == "24bit") {
+    return ColourDepth::kTrueColour;
+  }
+  if (facts.colours >= 256) return ColourDepth::kPalette256;
+  if (facts.colours >= 16) return ColourDepth::kAnsi16;
+  return ColourDepth::kAnsi8;
+}
+
+TerminalProfile MakeTerminalProfile(const TerminalFacts& facts) {
+  const TerminalKind& kind = KindOf(facts);
+  TerminalProfile profile;
+  profile.depth = ChooseColourDepth(facts);
+  profile.blink = kind.blinks;
+  profile.cursor_shapes = kind.cursor_shapes == Takes::kYes ||
+                          (kind.cursor_shapes == Takes::kTerminfo && !facts.String("Ss").empty());
+  // Only the form of rep that the renderer writes itself: the character, then CSI count-1 b.
+  const bool rep = facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
+  profile.repeat = kind.repeat == RepeatWay::kAnyCharacter ||
+                   (kind.repeat == RepeatWay::kTerminfo && rep);
+  profile.repeat_any_character = kind.repeat == RepeatWay::kAnyCharacter;
+  // A terminal that told its cursor's colour takes one, and gets that colour back.
+  profile.cursor_colour = profile.depth != ColourDepth::kMonochrome &&
+                          (kind.cursor_colour || !facts.replies.cursor_colour.empty());
+  SplitCursorColour(facts.String("Cs"), profile.cursor_colour_start, profile.cursor_colour_end);
+  profile.synchronized = TakesSynchronizedOutput(facts, kind);
+  // Line drawing needs both the map and the switches in and out of it.
+  const std::string acsc = facts.String("acsc");
+  const std::string smacs = facts.String("smacs");
+  const std::string rmacs = facts.String("rmacs");
+  const bool line_drawing = !acsc.empty() && !smacs.empty() && !rmacs.empty();
+  profile.glyphs = MakeGlyphSet(facts.encoding, line_drawing ? acsc : std::string());
+  if (line_drawing) {
+    profile.enter_line_drawing = smacs;
+    profile.exit_line_drawing = rmacs;
+  }
+  if (const std::string civis = facts.String("civis"); !civis.empty()) {
+    profile.cursor_invisible = civis;
+  }
+  if (const std::string cnorm = facts.String("cnorm"); !cnorm.empty()) {
+    profile.cursor_visible = cnorm;
+  }
+  if (const std::string clear = facts.String("clear"); !clear.empty()) {
+    profile.clear_screen = clear;
+  }
+  return profile;
+}
+
+TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
+  TerminalPlan plan;
+  if (facts.String("cup").empty()) {
+    plan.refusal = "quorrand: the terminal type '" + facts.term + "' cannot place the cursor";
+    return plan;
+  }
+  plan.profile = MakeTerminalProfile(facts);
+
+  const TerminalKind& kind = KindOf(facts);
+  plan.kind = kind.name;
+  const std::vector<Mode> modes = ModesGivenBack(facts, kind, plan.profile);
+  for (const Mode& mode : modes) plan.setup += mode.enter;
+  // Where the terminal was not asked at start, or gave no answer then: the question comes last,
+  // so that its answer is about the user's own cursor shape: no frame has changed it yet.
+  plan.asks_cursor_style = plan.profile.cursor_shapes && kind.reports_cursor &&
+                           !facts.replies.answered && facts.replies.cursor_style < 0;
+  if (plan.asks_cursor_style) plan.setup += "\x1bP$q q\x1b\\";
+  plan.restore = RestoreOf(facts, kind, plan.profile, modes, TerminalChanges());
+  plan.alternate_screen = HasAlternateScreen(facts);
+
+  for (const KeyCapability& key : kKeyCapabilities) {
+    const std::string sequence = facts.String(key.name);
+    if (!sequence.empty()) plan.keys.emplace_back(sequence, key.key);
+  }
+  plan.input_encoding = MakeInputEncoding(facts.upper_half);
+  if (const std::string bel = facts.String("bel"); !bel.empty()) plan.bell = bel;
+  // Over a remote login the bell reaches the user; this machine's audio device does not.
+  plan.local_sound = !facts.remote;
+  plan.columns = facts.columns;
+  plan.lines = facts.lines;
+  return plan;
+}
+
+std::string MakeRestore(const TerminalFacts& facts, const TerminalChanges& changes) {
+  const TerminalKind& kind = KindOf(facts);
+  const TerminalProfile profile = MakeTerminalProfile(facts);
+  return RestoreOf(facts, kind, profile, ModesGivenBack(facts, kind, profile), changes);
+}
+
+std::string MakeFarewell(const TerminalChanges& changes) {
+  if (changes.columns <= 0 || changes.lines <= 0) return "";
+  return WindowSizeBytes(changes.lines, changes.columns);
+}
+
+std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines) {
+  if (columns >= kScreenCols && lines >= kScreenRows) return "";
+  // xterm takes it where its window operations are allowed, and VTE terminals in some
+  // versions; elsewhere it is not sent at all.
+  if (!KindOf(facts).window_ops) return "";
+  return WindowSizeBytes(std::max(lines, kScreenRows), std::max(columns, kScreenCols));
+}
+
+int ParseCursorStyleReport(const std::string& report) {
+  // "1$r" (a valid request; DEC's own terminals said 0), the style's number, " q". An invalid
+  // request has no number.
+  if (report.size() < 6 || (report[0] != '0' && report[0] != '1') ||
+      report.compare(1, 2, "$r") != 0 || report.compare(report.size() - 2, 2, " q") != 0) {
+    return -1;
+  }
+  const std::string number = report.substr(3, report.size() - 5);
+  if (number.empty() || number.size() > 2 ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return -1;
+  }
+  const int style = std::stoi(number);
+  return style <= 6 ? style : -1;
+}
+
+}  // namespace quorrand

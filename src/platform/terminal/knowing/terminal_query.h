@@ -1,0 +1,84 @@
+// Asking the terminal what it is, at start: who it is (XTVERSION, DA2), the state of each
+// private mode the program may change (DECRQM), the user's cursor shape (DECRQSS) and colour
+// (OSC 12), and last DA1, which every terminal answers and which therefore ends the wait. The
+// answers fill TerminalReplies (terminal_facts.h); the environment stays a hint beside them.
+//
+// Three pieces: the questions' bytes; a pure parser of the answers, fed bytes as they arrive
+// (an answer split over reads is put together; bytes that are no answer, such as keys typed
+// during the wait, are kept in order for the key decoder); and the bounded wait on the terminal.
+// An answer that comes after the wait is swallowed by the key decoder, never taken for keys.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/knowing/terminal_facts.h"
+
+namespace quorrand {
+
+// The longest the program waits for the answers before its first frame. A terminal answers DA1
+// at once (xterm, urxvt, st, tmux and screen in well under a millisecond, VTE in about 10 ms),
+// and its answer ends the wait; only a terminal that answers nothing, or a link slower than
+// this, holds the first frame up for the whole bound. Answers that come later are dropped.
+inline constexpr std::chrono::milliseconds kQueryBound{250};
+
+// The questions for the terminal that `facts` describe, DA1 last. The Linux console, which
+// prints parts of the sequences it does not know, is asked DA1 alone; a multiplexer is not
+// asked for the cursor's shape.
+std::string QueryBytes(const TerminalFacts& facts);
+
+// Takes the terminal's answers apart as they arrive. Pure: bytes in, replies and the other
+// bytes out.
+class ReplyParser {
+ public:
+  // The longest answer taken; a longer sequence is no answer and is passed on as it came.
+  static constexpr std::size_t kMaxReply = 256;
+
+  // Adds bytes from the terminal. After DA1's answer (Complete) they are all passed on.
+  void Add(std::string_view bytes);
+
+  // No more bytes are coming for now: a sequence still unfinished is passed on as it came (the
+  // key decoder sees its rest arrive after it and swallows the whole).
+  void Finish();
+
+  // True once DA1's answer has arrived: the terminal has answered everything it will.
+  bool Complete() const { return replies_.answered; }
+
+  const TerminalReplies& Replies() const { return replies_; }
+
+  // The bytes that were no answer, in the order they came; taking them empties the store.
+  std::string TakeOther();
+
+ private:
+  enum class State {
+    kGround,     // between sequences
+    kEscape,     // `pending_` holds Esc
+    kCsi,        // `pending_` holds an unfinished CSI sequence
+    kString,     // `pending_` holds an unfinished DCS or OSC string
+    kStringEsc,  // ... whose last byte was Esc (ST is Esc backslash)
+  };
+
+  void Feed(char byte);
+  // The sequence in `pending_` is complete: records it when it is an answer, else passes it on.
+  void EndSequence(std::string_view sequence);
+  bool TakeAnswer(std::string_view sequence);
+  // Passes `pending_` on as it came.
+  void PassPending();
+
+  State state_ = State::kGround;
+  std::string pending_;      // the sequence that may be an answer, so far
+  std::string other_;        // bytes that were no answer
+  TerminalReplies replies_;  // the answers so far
+};
+
+// Asks the terminal: sends QueryBytes(facts) to `output_fd` and reads `input_fd` until DA1's
+// answer arrives or `bound` has passed (the terminal must be in raw mode). Bytes read that were
+// no answer are appended to `other`, in order, for the key decoder. Asks nothing (and returns
+// at once) when the two descriptors are not the same terminal, whose answers would go to
+// another reader.
+TerminalReplies AskTerminal(int input_fd, int output_fd, const TerminalFacts& facts,
+                            std::chrono::milliseconds bound, std::string& other);
+
+}  // namespace quorrand

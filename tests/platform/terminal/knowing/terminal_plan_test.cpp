@@ -1,0 +1,731 @@
+// The terminal plan for each kind of terminal, from facts written out as terminfo and the
+// environment give them: no terminal needed.
+#include "platform/terminal/knowing/terminal_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pc_keys.h"
+#include "platform/terminal/knowing/terminal_kinds.h"
+#include "platform/terminal/knowing/terminal_modes.h"
+#include "pty/escaped_bytes.h"
+#include "pty/model_terminal.h"
+
+namespace quorrand {
+namespace {
+
+using testing::EscapedBytes;
+using testing::ModelTerminal;
+
+using Strings = std::map<std::string, std::string>;
+
+// The string capabilities of the terminfo entries xterm and xterm-256color (as ncurses has
+// them), those the program reads.
+const Strings kXtermStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h\x1b[22;0;0t"},
+    {"rmcup", "\x1b[?1049l\x1b[23;0;0t"},
+    {"smkx", "\x1b[?1h\x1b="},
+    {"rmkx", "\x1b[?1l\x1b>"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x1b(0"},
+    {"rmacs", "\x1b(B"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[?12l\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[2J"},
+    {"bel", "\a"},
+    {"Ss", "\x1b[%p1%d q"},
+    {"Se", "\x1b[2 q"},
+    {"Cs", "\x1b]12;%p1%s\a"},
+    {"Cr", "\x1b]112\a"},
+    {"rep", "%p1%c\x1b[%p2%{1}%-%db"},
+    {"khome", "\x1bOH"},
+    {"kend", "\x1bOF"},
+};
+
+// The Linux console's: no alternate screen, no keypad mode, no cursor shapes.
+const Strings kLinuxStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"enacs", "\x1b)0"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x0e"},
+    {"rmacs", "\x0f"},
+    {"civis", "\x1b[?25l\x1b[?1c"},
+    {"cnorm", "\x1b[?25h\x1b[?0c"},
+    {"clear", "\x1b[H\x1b[J"},
+    {"bel", "\a"},
+    {"khome", "\x1b[1~"},
+    {"kend", "\x1b[4~"},
+    {"kf1", "\x1b[[A"},
+    {"kcbt", "\x1b\t"},
+};
+
+// tmux-256color's: automatic margins cannot be switched off.
+const Strings kTmuxStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h"},
+    {"rmcup", "\x1b[?1049l"},
+    {"enacs", "\x1b(B\x1b)0"},
+    {"smkx", "\x1b[?1h\x1b="},
+    {"rmkx", "\x1b[?1l\x1b>"},
+    {"acsc", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x0e"},
+    {"rmacs", "\x0f"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[34h\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[J"},
+    {"Ss", "\x1b[%p1%d q"},
+    {"Se", "\x1b[2 q"},
+    {"Cs", "\x1b]12;%p1%s\a"},
+    {"Cr", "\x1b]112\a"},
+    {"khome", "\x1b[1~"},
+};
+
+// kitty's own entry (xterm-kitty).
+const Strings kKittyStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h"},
+    {"rmcup", "\x1b[?1049l"},
+    {"smkx", "\x1b[?1h"},
+    {"rmkx", "\x1b[?1l"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x1b(0"},
+    {"rmacs", "\x1b(B"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[?12h\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[2J"},
+    {"Ss", "\x1b[%p1%d q"},
+    {"Se", "\x1b[2 q"},
+    {"rep", "%p1%c\x1b[%p2%{1}%-%db"},
+    {"khome", "\x1bOH"},
+};
+
+// rxvt-unicode-256color's: no cursor-style capabilities of its own.
+const Strings kRxvtStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h"},
+    {"rmcup", "\x1b[r\x1b[?1049l"},
+    {"smkx", "\x1b="},
+    {"rmkx", "\x1b>"},
+    {"rmam", "\x1b[?7l"},
+    {"smam", "\x1b[?7h"},
+    {"acsc", "+C,D-A.B0E``aaffgghFiGjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
+    {"smacs", "\x1b(0"},
+    {"rmacs", "\x1b(B"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[?12l\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[2J"},
+    {"khome", "\x1b[7~"},
+};
+
+TerminalFacts Facts(const char* term, int colours, const Strings& strings,
+                    GlyphEncoding encoding = GlyphEncoding::kUtf8) {
+  TerminalFacts facts;
+  facts.term = term;
+  facts.colours = colours;
+  facts.strings = strings;
+  facts.encoding = encoding;
+  if (encoding == GlyphEncoding::kLatin1) {
+    // As the system's converter gives Latin-1: byte and code point alike.
+    for (char32_t c = 0x80; c <= 0xFF; ++c) facts.upper_half.push_back(c);
+  }
+  return facts;
+}
+
+// st-256color's: no switch for automatic margins, no line drawing of its own in the tests.
+const Strings kStStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},
+    {"smcup", "\x1b[?1049h"},
+    {"rmcup", "\x1b[?1049l"},
+    {"smkx", "\x1b[?1h\x1b="},
+    {"rmkx", "\x1b[?1l\x1b>"},
+    {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[?25h"},
+    {"clear", "\x1b[H\x1b[2J"},
+    {"Ss", "\x1b[%p1%d q"},
+    {"Se", "\x1b[2 q"},
+    {"rep", "%p1%c\x1b[%p2%{1}%-%db"},
+};
+
+// screen's: neither cursor shapes nor a cursor colour.
+const Strings kScreenStrings = {
+    {"cup", "\x1b[%i%p1%d;%p2%dH"},   {"smcup", "\x1b[?1049h"},  {"rmcup", "\x1b[?1049l"},
+    {"smkx", "\x1b[?1h\x1b="},        {"rmkx", "\x1b[?1l\x1b>"}, {"civis", "\x1b[?25l"},
+    {"cnorm", "\x1b[34h\x1b[?25h"},   {"clear", "\x1b[H\x1b[J"},
+};
+
+// A terminal's answers to the questions of the start-up, as terminal-answers measured them.
+struct Answered {
+  std::vector<int> da1 = {};  // empty: no answer at all
+  std::vector<int> da2 = {};
+  std::string version = {};
+  std::map<int, ModeReport> modes = {};
+  int cursor_style = -1;
+  std::string cursor_colour = {};
+};
+
+TerminalFacts Facts(const char* term, int colours, const Strings& strings,
+                    std::map<std::string, std::string> environment, const Answered& answers) {
+  TerminalFacts facts = Facts(term, colours, strings);
+  facts.environment = std::move(environment);
+  TerminalReplies& replies = facts.replies;
+  replies.answered = !answers.da1.empty();
+  replies.da1 = answers.da1;
+  replies.da2 = answers.da2;
+  replies.version = answers.version;
+  replies.modes = answers.modes;
+  replies.cursor_style = answers.cursor_style;
+  replies.cursor_colour = answers.cursor_colour;
+  return facts;
+}
+
+constexpr ModeReport kOn = ModeReport::kSet;
+constexpr ModeReport kOff = ModeReport::kReset;
+constexpr ModeReport kNone = ModeReport::kNotRecognised;
+
+const Answered kXtermAnswers = {{64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28},
+                                {41, 379, 0},
+                                "XTerm(379)",
+                                {{1036, kOff}, {1049, kOff}, {2004, kOff}, {2026, kNone}, {25, kOn}},
+                                2,
+                                "rgb:0000/0000/0000"};
+const Answered kVteAnswers = {
+    {65, 1, 9},
+    {65, 7006, 1},
+    "",
+    {{1036, kOn}, {1049, kOff}, {2004, kOff}, {2026, ModeReport::kPermanentlyReset}, {25, kOn}},
+    0,
+    "rgb:ffff/ffff/ffff"};
+const Answered kUrxvtAnswers = {
+    {1, 2}, {85, 95, 0}, "", {{1036, kNone}, {1049, kOff}, {2004, kOff}, {2026, kNone}, {25, kOn}}};
+const Answered kStAnswers = {{6}, {}, "", {}, -1, "rgb:cccc/cccc/cccc"};
+const Answered kTmuxAnswers = {{1, 2}, {84, 0, 0}, "tmux 3.3a"};
+const Answered kScreenAnswers = {{1, 2}, {83, 40900, 0}};
+
+// Each kind of the table, as it shows itself: its TERM and terminfo entry, its environment and
+// its answers (where the kind was measured), or its environment and TERM alone.
+struct KindFacts {
+  const char* kind;
+  TerminalFacts facts;
+};
+const std::vector<KindFacts>& EachKind() {
+  static const std::vector<KindFacts> kinds = {
+      // Over ssh: TERM passed on, XTERM_VERSION not; known by its answers alone.
+      {"xterm", Facts("xterm-256color", 256, kXtermStrings, {}, kXtermAnswers)},
+      {"VTE", Facts("xterm-256color", 256, kXtermStrings,
+                    {{"VTE_VERSION", "7006"}}, kVteAnswers)},
+      {"urxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings, {}, kUrxvtAnswers)},
+      {"st", Facts("st-256color", 256, kStStrings, {}, kStAnswers)},
+      // tmux inside xterm: the outer terminal's variables are still set.
+      {"tmux", Facts("tmux-256color", 256, kTmuxStrings,
+                     {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"XTERM_VERSION", "XTerm(379)"}},
+                     kTmuxAnswers)},
+      {"screen", Facts("screen", 8, kScreenStrings, {{"STY", "1.pts-0"}}, kScreenAnswers)},
+      {"kitty", Facts("xterm-kitty", 256, kKittyStrings, {{"KITTY_WINDOW_ID", "1"}}, {})},
+      {"the Linux console", Facts("linux", 8, kLinuxStrings, {}, {})},
+      {"xterm-compatible", Facts("xterm-256color", 256, kXtermStrings, {}, {})},
+      {"plain", Facts("vt100", 8, {{"cup", "\x1b[%i%p1%d;%p2%dH"}, {"clear", "\x1b[H\x1b[J"}},
+                      {}, {})},
+  };
+  return kinds;
+}
+
+// The state of the terminal before the program: each of the program's private modes as the
+// terminal answered, else at its usual default (the cursor shown, automatic margins on,
+// metaSendsEscape as the kind has it, the rest off).
+ModelTerminal UsersTerminal(const TerminalFacts& facts, const TerminalKind& kind) {
+  ModelTerminal terminal;
+  for (int mode : kProgramPrivateModes) {
+    bool on = mode == 7 || mode == 25 || (mode == 1036 && kind.meta_sends_escape);
+    const ModeReport report = facts.replies.Mode(mode);
+    if (report == kOn || report == kOff) on = report == kOn;
+    terminal.modes[mode] = on;
+  }
+  terminal.modes[1049] = false;
+  return terminal;
+}
+
+// Runs the terminal of `facts` through the program: the set-up, frames that hide and show the
+// cursor in the program's shape and colour, then the restore.
+ModelTerminal RunThrough(const TerminalFacts& facts, ModelTerminal terminal) {
+  const bool before_blink = terminal.modes[12];
+  const TerminalPlan plan = MakeTerminalPlan(facts);
+  terminal.Feed(plan.setup);
+  const TerminalProfile& profile = plan.profile;
+  terminal.Feed(profile.cursor_invisible + profile.cursor_visible);
+  if (profile.cursor_shapes) terminal.Feed("\x1b[3 q");
+  if (profile.cursor_colour) {
+    terminal.Feed(profile.cursor_colour_start + "#aaaaaa" + profile.cursor_colour_end);
+  }
+  if (profile.synchronized) terminal.Feed("\x1b[?2026h");
+  terminal.Feed(MakeRestore(facts, {.cursor_shown = true}));
+  // The cursor's blink comes back with its shape (DECSCUSR, which sets both), whatever the
+  // way of showing the cursor did to mode 12 before it.
+  if (profile.cursor_shapes) terminal.modes[12] = before_blink;
+  return terminal;
+}
+
+TEST(TerminalPlan, EveryKindGetsBackWhatItHad) {
+  for (const KindFacts& row : EachKind()) {
+    SCOPED_TRACE(row.kind);
+    const TerminalKind& kind = KindOf(row.facts);
+    ASSERT_EQ(std::string(kind.name), row.kind);
+    const ModelTerminal before = UsersTerminal(row.facts, kind);
+    const ModelTerminal after = RunThrough(row.facts, before);
+    EXPECT_EQ(after.unknown, "");
+    EXPECT_EQ(after.Modes(), before.Modes());
+  }
+}
+
+TEST(TerminalPlan, ModesAnsweredOtherwiseComeBackAsAnswered) {
+  // A user whose terminal had each mode the other way from its default: where the kind saves
+  // them nothing need be answered, where it reports them the answers say so.
+  struct Case {
+    const char* what;
+    TerminalFacts facts;
+  };
+  std::map<int, ModeReport> flipped;
+  for (int mode : kProgramPrivateModes) {
+    flipped[mode] = (mode == 7 || mode == 25 || mode == 2026) ? kOff : kOn;
+  }
+  const Case cases[] = {
+      {"xterm, saved and restored", Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {})},
+      {"VTE, answered", Facts("xterm-256color", 256, kXtermStrings, {{"VTE_VERSION", "7006"}},
+                              {{65, 1, 9}, {65, 7006, 1}, "", flipped})},
+      {"urxvt, answered", Facts("rxvt-unicode-256color", 256, kRxvtStrings, {},
+                                {{1, 2}, {85, 95, 0}, "", flipped})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelTerminal before;
+    for (int mode : kProgramPrivateModes) {
+      before.modes[mode] = mode != 7 && mode != 25 && mode != 2026;
+    }
+    before.modes[1049] = false;
+    const ModelTerminal after = RunThrough(c.facts, before);
+    EXPECT_EQ(after.unknown, "");
+    EXPECT_EQ(after.Modes(), before.Modes());
+  }
+}
+
+TEST(TerminalPlan, EveryModeEnteredIsLeftInReverseOrder) {
+  for (const KindFacts& row : EachKind()) {
+    SCOPED_TRACE(row.kind);
+    const TerminalPlan plan = MakeTerminalPlan(row.facts);
+    ModelTerminal setup, restore;
+    setup.Feed(plan.setup);
+    restore.Feed(MakeRestore(row.facts, {.cursor_shown = true}));
+    std::vector<int> entered;
+    for (int mode : setup.changes) {
+      if (std::find(entered.begin(), entered.end(), mode) == entered.end()) {
+        entered.push_back(mode);
+      }
+    }
+    ASSERT_FALSE(entered.empty());
+    // Each is one the terminal was asked about at start (the alternate screen is always left).
+    ModelTerminal frames;
+    frames.Feed(plan.profile.cursor_invisible + plan.profile.cursor_visible);
+    for (const std::vector<int>* modes : {&entered, &frames.changes}) {
+      for (int mode : *modes) {
+        EXPECT_TRUE(mode == 1049 || std::find(kProgramPrivateModes.begin(),
+                                              kProgramPrivateModes.end(),
+                                              mode) != kProgramPrivateModes.end())
+            << mode << " is changed and never asked about";
+      }
+    }
+    std::size_t last = restore.changes.size();
+    for (int mode : entered) {
+      SCOPED_TRACE(mode);
+      const auto left = std::find(restore.changes.begin(), restore.changes.end(), mode);
+      const bool saved = std::find(restore.restored.begin(), restore.restored.end(), mode) !=
+                         restore.restored.end();
+      if (left == restore.changes.end()) {
+        EXPECT_TRUE(saved);  // given back by XTRESTORE alone
+        continue;
+      }
+      const auto at = static_cast<std::size_t>(left - restore.changes.begin());
+      EXPECT_LT(at, last);
+      last = at;
+    }
+  }
+}
+
+TEST(TerminalPlan, EachKindOfTerminal) {
+  struct Expected {
+    const char* kind;
+    ColourDepth depth;
+    bool blink;              // the terminal blinks text itself
+    bool palette;            // it is given the VGA colours
+    bool saves;              // its private modes are saved first (XTSAVE)
+    std::string meta_at_exit;    // the 1036 that the restore sends, if any
+    std::string shape_at_exit;   // the cursor shape given back, empty for none
+    std::string colour_set;      // what sets the cursor's colour, empty for none
+    std::string colour_at_exit;  // the cursor colour given back
+    bool repeat, repeat_any_character, synchronized;
+  };
+  const std::string osc112 = "\x1b]112\x1b\\";
+  const Expected expected[] = {
+      // Known by its answers over ssh: the VGA palette, its modes saved, repeats of any glyph;
+      // its cursor's shape and colour back as it said.
+      {"xterm", ColourDepth::kAnsi16, true, true, true, "\x1b[?1036l", "\x1b[2 q", "\x1b]12;",
+       "\x1b]12;rgb:0000/0000/0000\x1b\\", true, true, false},
+      // It had metaSendsEscape on, and keeps it.
+      {"VTE", ColourDepth::kTrueColour, false, false, false, "\x1b[?1036h", "\x1b[0 q",
+       "\x1b]12;", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\", true, true, false},
+      // No 1036 at all; its cursor coloured, and its own steady block back.
+      {"urxvt", ColourDepth::kPalette256, false, false, false, "", "\x1b[2 q", "\x1b]12;",
+       "\x1b]12;rgb:0000/0000/0000\x1b\\", false, false, false},
+      {"st", ColourDepth::kTrueColour, true, false, false, "\x1b[?1036l", "\x1b[2 q", "\x1b]12;",
+       "\x1b]12;rgb:cccc/cccc/cccc\x1b\\", true, false, false},
+      // The pane's cursor colour by terminfo's Cs and Cr.
+      {"tmux", ColourDepth::kAnsi16, true, true, false, "\x1b[?1036l", "\x1b[2 q", "\x1b]12;",
+       "\x1b]112\a", false, false, false},
+      {"screen", ColourDepth::kAnsi8, true, false, false, "\x1b[?1036l", "", "", "", false,
+       false, false},
+      {"kitty", ColourDepth::kTrueColour, false, false, false, "\x1b[?1036l", "\x1b[2 q",
+       "\x1b]12;", osc112, true, true, true},
+      {"the Linux console", ColourDepth::kAnsi8, true, true, false, "\x1b[?1036l", "", "", "",
+       false, false, false},
+      {"xterm-compatible", ColourDepth::kPalette256, true, false, false, "\x1b[?1036l",
+       "\x1b[2 q", "", "", true, false, true},
+      {"plain", ColourDepth::kAnsi8, true, false, false, "\x1b[?1036l", "", "", "", false, false,
+       true},
+  };
+  ASSERT_EQ(std::size(expected), EachKind().size());
+  for (std::size_t i = 0; i < EachKind().size(); ++i) {
+    const KindFacts& row = EachKind()[i];
+    const Expected& e = expected[i];
+    SCOPED_TRACE(row.kind);
+    const TerminalPlan plan = MakeTerminalPlan(row.facts);
+    ASSERT_EQ(plan.refusal, "");
+    EXPECT_EQ(std::string(plan.kind), e.kind);
+    const TerminalProfile& profile = plan.profile;
+    EXPECT_EQ(profile.depth, e.depth);
+    EXPECT_EQ(profile.blink, e.blink);
+    EXPECT_EQ(plan.setup.find("\x1b]4;") != std::string::npos ||
+                  plan.setup.find("\x1b]P") != std::string::npos,
+              e.palette);
+    EXPECT_EQ(plan.setup.starts_with("\x1b[?1;"), e.saves) << EscapedBytes(plan.setup);
+    const std::string restore = MakeRestore(row.facts, {.cursor_shown = true});
+    const std::size_t meta = restore.find("\x1b[?1036");
+    EXPECT_EQ(meta == std::string::npos ? "" : restore.substr(meta, 8), e.meta_at_exit)
+        << EscapedBytes(restore);
+    EXPECT_EQ(profile.cursor_shapes, !e.shape_at_exit.empty());
+    if (!e.shape_at_exit.empty()) {
+      EXPECT_NE(restore.find(e.shape_at_exit), std::string::npos) << EscapedBytes(restore);
+    }
+    EXPECT_EQ(profile.cursor_colour, !e.colour_set.empty());
+    if (profile.cursor_colour) {
+      EXPECT_EQ(profile.cursor_colour_start, e.colour_set);
+      EXPECT_NE(restore.find(e.colour_at_exit), std::string::npos) << EscapedBytes(restore);
+    }
+    // Shape and colour are given back only once a frame has changed them.
+    const std::string untouched = MakeRestore(row.facts, {});
+    EXPECT_EQ(untouched.find(" q"), std::string::npos) << EscapedBytes(untouched);
+    EXPECT_EQ(untouched.find("\x1b]12"), std::string::npos);
+    EXPECT_EQ(untouched.find("\x1b]112"), std::string::npos);
+    EXPECT_EQ(plan.restore, untouched);
+    EXPECT_EQ(profile.repeat, e.repeat);
+    EXPECT_EQ(profile.repeat_any_character, e.repeat_any_character);
+    EXPECT_EQ(profile.synchronized, e.synchronized);
+    EXPECT_EQ(restore.find("\x1b[?2026l") != std::string::npos, e.synchronized);
+    EXPECT_LE(plan.setup.size(), 1024u);  // well inside what the hand-back can keep
+  }
+}
+
+TEST(TerminalPlan, AnAnswerWinsOverTheEnvironmentWhichWinsOverTerm) {
+  struct Case {
+    const char* what;
+    TerminalFacts facts;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"XTERM_VERSION", Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "XTerm(379)"}}, {}),
+       "xterm"},
+      {"xterm's DA2 alone", Facts("xterm", 8, kXtermStrings, {}, {{1, 2}, {41, 390, 0}}),
+       "xterm"},
+      {"XTVERSION over a DA2 of another", Facts("xterm", 8, kXtermStrings, {},
+                                                {{1, 2}, {41, 0, 0}, "tmux 3.4"}),
+       "tmux"},
+      {"VTE's answers under XTERM_VERSION",
+       Facts("xterm-256color", 256, kXtermStrings, {{"XTERM_VERSION", "XTerm(379)"}},
+             kVteAnswers),
+       "VTE"},
+      {"screen inside xterm, by STY", Facts("screen", 8, kScreenStrings,
+                                             {{"STY", "1"}, {"XTERM_VERSION", "XTerm(379)"}}, {}),
+       "screen"},
+      {"tmux under TERM=screen", Facts("screen-256color", 256, kScreenStrings, {{"TMUX", "x"}}, {}),
+       "tmux"},
+      {"TERM=screen alone", Facts("screen-256color", 256, kScreenStrings, {}, {}), "screen"},
+      {"WezTerm by TERM_PROGRAM", Facts("xterm-256color", 256, kXtermStrings,
+                                        {{"TERM_PROGRAM", "WezTerm"}}, {}),
+       "WezTerm"},
+      {"another TERM_PROGRAM", Facts("xterm-256color", 256, kXtermStrings,
+                                     {{"TERM_PROGRAM", "vscode"}}, {}),
+       "xterm-compatible"},
+      {"kitty's own TERM", Facts("xterm-kitty", 256, kKittyStrings, {}, {}), "kitty"},
+      {"rxvt", Facts("rxvt", 8, kRxvtStrings, {}, {}), "urxvt"},
+      {"st's DA1 under another TERM", Facts("xterm-256color", 256, kXtermStrings, {}, kStAnswers),
+       "st"},
+      {"the Linux console's DA1, the same as st's", Facts("linux", 8, kLinuxStrings, {}, {{6}}),
+       "the Linux console"},
+      {"a DA1 that names nothing: TERM decides", Facts("rxvt", 8, kRxvtStrings, {}, {{62, 22}}),
+       "urxvt"},
+      {"a DA2 that names nothing: TERM decides",
+       Facts("xterm-256color", 256, kXtermStrings, {}, {{62}, {1, 10, 0}}), "xterm-compatible"},
+      {"TERM only starts like a known one", Facts("stupid", 8, kStStrings, {}, {}), "plain"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string(KindOf(c.facts).name), c.kind) << c.what;
+  }
+}
+
+TEST(TerminalPlan, AModeIsChangedOnlyWhereItCanBeGivenBack) {
+  // An entry that switches automatic margins off and has no way of switching them on.
+  Strings strings = kStStrings;
+  strings["rmam"] = "\x1b[?7l";
+  struct Case {
+    const char* what;
+    TerminalFacts facts;
+    std::string leave;  // what gives the margins back; empty: they are never switched off
+  };
+  const Case cases[] = {
+      {"neither said nor saved", Facts("st-256color", 256, strings, {}, {{6}}), ""},
+      {"the terminal said they were on",
+       Facts("st-256color", 256, strings, {}, {{6}, {}, "", {{7, kOn}}}), "\x1b[?7h"},
+      {"the terminal said they were off",
+       Facts("st-256color", 256, strings, {}, {{6}, {}, "", {{7, kOff}}}), "\x1b[?7l"},
+      {"the terminal has no such mode",
+       Facts("st-256color", 256, strings, {}, {{6}, {}, "", {{7, kNone}}}), ""},
+      {"xterm saves them", Facts("xterm", 8, strings, {{"XTERM_VERSION", "x"}}, {}),
+       "\x1b[?1;1036;2004;7;25r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TerminalPlan plan = MakeTerminalPlan(c.facts);
+    EXPECT_EQ(plan.setup.find("\x1b[?7l") != std::string::npos, !c.leave.empty())
+        << EscapedBytes(plan.setup);
+    if (!c.leave.empty()) {
+      EXPECT_NE(plan.restore.find(c.leave), std::string::npos) << EscapedBytes(plan.restore);
+    }
+    // A keypad switch that terminfo cannot undo is left alone too.
+    TerminalFacts no_rmkx = c.facts;
+    no_rmkx.strings.erase("rmkx");
+    EXPECT_EQ(MakeTerminalPlan(no_rmkx).setup.find("\x1b="), std::string::npos);
+  }
+  // An alternate screen without its way back is not entered: the screen is cleared instead.
+  TerminalFacts no_rmcup = Facts("xterm-256color", 256, kXtermStrings);
+  no_rmcup.strings.erase("rmcup");
+  const TerminalPlan plan = MakeTerminalPlan(no_rmcup);
+  EXPECT_FALSE(plan.alternate_screen);
+  EXPECT_EQ(plan.setup.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_TRUE(plan.restore.ends_with("\x1b[H\x1b[2J"));
+}
+
+TEST(TerminalPlan, GlyphsAndKeysByLocaleAndEntry) {
+  struct Case {
+    const char* what;
+    TerminalFacts facts;
+    std::string corner;  // what shows the double frame's top-left corner
+    bool corner_in_line_drawing;
+    std::string e_acute;   // what shows é
+    bool eight_bit_input;  // typed bytes above 127 are characters of the locale
+    std::string home;      // what terminfo says Home sends
+  };
+  const Case cases[] = {
+      {"UTF-8", Facts("xterm-256color", 256, kXtermStrings), "\u2554", false, "\u00e9", false,
+       "\x1bOH"},
+      {"the C locale", Facts("xterm-256color", 256, kXtermStrings, GlyphEncoding::kAscii), "l",
+       true, "e", false, "\x1bOH"},
+      {"a Latin-1 locale", Facts("xterm-256color", 256, kXtermStrings, GlyphEncoding::kLatin1),
+       "l", true, "\xe9", true, "\x1bOH"},
+      {"the Linux console", Facts("linux", 8, kLinuxStrings), "\u2554", false, "\u00e9", false,
+       "\x1b[1~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TerminalPlan plan = MakeTerminalPlan(c.facts);
+    EXPECT_EQ(plan.profile.glyphs.text[0xC9], c.corner);
+    EXPECT_EQ(plan.profile.glyphs.line_drawing[0xC9], c.corner_in_line_drawing);
+    EXPECT_EQ(plan.profile.glyphs.text[0x82], c.e_acute);
+    EXPECT_EQ(plan.input_encoding.eight_bit, c.eight_bit_input);
+    const KeyStroke home{0, kScanHome};
+    EXPECT_NE(std::find(plan.keys.begin(), plan.keys.end(), std::pair{c.home, home}),
+              plan.keys.end());
+  }
+}
+
+TEST(TerminalPlan, TheCursorShapeIsAskedForInTheSetupOnlyWhereItWasNotAtStart) {
+  const TerminalFacts by_environment =
+      Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "XTerm(379)"}}, {});
+  const TerminalPlan asks = MakeTerminalPlan(by_environment);
+  EXPECT_TRUE(asks.asks_cursor_style);
+  EXPECT_TRUE(asks.setup.ends_with("\x1bP$q q\x1b\\"));
+  // Its late answer is what comes back; before it, terminfo's reset.
+  TerminalFacts answered_late = by_environment;
+  answered_late.replies.cursor_style = 5;
+  EXPECT_NE(MakeRestore(by_environment, {.cursor_shown = true}).find("\x1b[2 q"),
+            std::string::npos);
+  EXPECT_NE(MakeRestore(answered_late, {.cursor_shown = true}).find("\x1b[5 q"),
+            std::string::npos);
+  // Asked at start, answered or not: not again.
+  EXPECT_FALSE(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, {}, kXtermAnswers))
+                   .asks_cursor_style);
+  EXPECT_FALSE(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}},
+                                      {{1, 2}, {41, 379, 0}}))
+                   .asks_cursor_style);
+  // A terminal not known to answer is not asked.
+  EXPECT_FALSE(MakeTerminalPlan(Facts("xterm-256color", 256, kXtermStrings)).asks_cursor_style);
+}
+
+TEST(TerminalPlan, TheSizeComesBackOnlyAtTheEnd) {
+  EXPECT_EQ(MakeFarewell({}), "");
+  EXPECT_EQ(MakeFarewell({.cursor_shown = true}), "");
+  EXPECT_EQ(MakeFarewell({.columns = 80, .lines = 24}), "\x1b[8;24;80t");
+  EXPECT_EQ(MakeFarewell({.columns = 132, .lines = 20}), "\x1b[8;20;132t");
+  const TerminalFacts xterm = Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {});
+  EXPECT_EQ(MakeRestore(xterm, {.columns = 80, .lines = 24}).find("\x1b[8;"), std::string::npos);
+}
+
+TEST(TerminalPlan, ResizeRequestOnlyForASmallTerminalThatTakesIt) {
+  const TerminalFacts xterm = Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {});
+  const TerminalFacts vte =
+      Facts("xterm-256color", 256, kXtermStrings, {{"VTE_VERSION", "7006"}}, {});
+  EXPECT_EQ(ResizeRequest(xterm, 80, 24), "\x1b[8;25;80t");
+  EXPECT_EQ(ResizeRequest(xterm, 132, 20), "\x1b[8;25;132t");  // wider stays wider
+  EXPECT_EQ(ResizeRequest(xterm, 60, 30), "\x1b[8;30;80t");
+  EXPECT_EQ(ResizeRequest(xterm, 80, 25), "");
+  EXPECT_EQ(ResizeRequest(vte, 80, 24), "\x1b[8;25;80t");
+  EXPECT_EQ(ResizeRequest(Facts("xterm", 8, kXtermStrings), 80, 24), "");  // not known to be xterm
+  TerminalFacts inside_tmux = xterm;
+  inside_tmux.environment["TMUX"] = "x";
+  EXPECT_EQ(ResizeRequest(inside_tmux, 80, 24), "");
+}
+
+TEST(TerminalPlan, CursorStyleReports) {
+  const std::pair<const char*, int> cases[] = {
+      {"1$r2 q", 2},   {"1$r0 q", 0},  {"0$r4 q", 4},  // DEC's own terminals say 0 for valid
+      {"1$r6 q", 6},   {"0$r", -1},    {"1$r q", -1}, {"1$r7 q", -1},       {"1$r2 t", -1},
+      {"1$r22 q", -1}, {"1$rx q", -1}, {"", -1},      {">|xterm(390)", -1},
+  };
+  for (const auto& [report, style] : cases) {
+    EXPECT_EQ(ParseCursorStyleReport(report), style) << report;
+  }
+}
+
+TEST(TerminalPlan, TypedCharactersAreReadInTheLocalesEncoding) {
+  // UTF-8 and ASCII locales: UTF-8 where it parses, else a byte above 127 is an Alt key.
+  EXPECT_EQ(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings)).input_encoding, InputEncoding{});
+  EXPECT_EQ(
+      MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, GlyphEncoding::kAscii)).input_encoding,
+      InputEncoding{});
+  const InputEncoding latin1 =
+      MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, GlyphEncoding::kLatin1)).input_encoding;
+  EXPECT_TRUE(latin1.eight_bit);
+  EXPECT_EQ(latin1.cp437[0xF2 - 0x80], 0x95);  // o-grave
+  EXPECT_EQ(latin1.cp437[0xF0 - 0x80], 0);     // eth: not in the code page
+  // Another 8-bit codeset, its glyphs shown in ASCII: KOI8-R's degree sign is byte 0x9C.
+  TerminalFacts koi8 = Facts("xterm", 8, kXtermStrings, GlyphEncoding::kAscii);
+  koi8.upper_half.assign(128, U'\u0430');
+  koi8.upper_half[0x9C - 0x80] = U'\u00b0';
+  const InputEncoding koi8_input = MakeTerminalPlan(koi8).input_encoding;
+  EXPECT_TRUE(koi8_input.eight_bit);
+  EXPECT_EQ(koi8_input.cp437[0x9C - 0x80], 0xF8);
+  EXPECT_EQ(koi8_input.cp437[0xC1 - 0x80], 0);
+}
+
+TEST(TerminalPlan, KeysAreWhatTerminfoSaysTheySend) {
+  const TerminalPlan plan = MakeTerminalPlan(Facts("linux", 8, kLinuxStrings));
+  // Only the keys the entry has, each as the PC key it is.
+  const std::vector<std::pair<std::string, KeyStroke>> keys = {
+      {"\x1b[1~", {0, kScanHome}},
+      {"\x1b[4~", {0, kScanEnd}},
+      {"\x1b\t", {0, kScanShiftTab}},
+      {"\x1b[[A", {0, kScanF1}},
+  };
+  EXPECT_EQ(plan.keys, keys);
+}
+
+TEST(TerminalPlan, ATerminalThatCannotPlaceTheCursorIsRefused) {
+  TerminalFacts facts = Facts("dumb", -1, {{"bel", "\a"}});
+  EXPECT_EQ(MakeTerminalPlan(facts).refusal,
+            "quorrand: the terminal type 'dumb' cannot place the cursor");
+  facts.strings["cup"] = "\x1b[%i%p1%d;%p2%dH";
+  EXPECT_EQ(MakeTerminalPlan(facts).refusal, "");
+}
+
+TEST(TerminalPlan, BellAndSoundAndSize) {
+  TerminalFacts facts = Facts("xterm-256color", 256, kXtermStrings);
+  facts.columns = 132;
+  facts.lines = 43;
+  TerminalPlan plan = MakeTerminalPlan(facts);
+  EXPECT_TRUE(plan.local_sound);
+  EXPECT_EQ(plan.bell, "\a");
+  EXPECT_EQ(plan.columns, 132);
+  EXPECT_EQ(plan.lines, 43);
+  // Over a remote login the tones go to the bell; a terminal that names its own bell rings it.
+  facts.remote = true;
+  facts.strings["bel"] = "\x1b[1t";
+  plan = MakeTerminalPlan(facts);
+  EXPECT_FALSE(plan.local_sound);
+  EXPECT_EQ(plan.bell, "\x1b[1t");
+  facts.strings.erase("bel");
+  EXPECT_EQ(MakeTerminalPlan(facts).bell, "\a");
+}
+
+TEST(TerminalPlan, ColourDepthFromTerminfoAndEnvironment) {
+  struct Case {
+    const char* colorterm;
+    int colours;
+    bool no_color;
+    ColourDepth depth;
+  };
+  const Case cases[] = {
+      {"truecolor", 256, false, ColourDepth::kTrueColour},
+      {"24bit", 8, false, ColourDepth::kTrueColour},
+      {"", 256, false, ColourDepth::kPalette256},
+      {"", 88, false, ColourDepth::kAnsi16},
+      {"", 16, false, ColourDepth::kAnsi16},
+      {"", 8, false, ColourDepth::kAnsi8},
+      {"truecolor", -1, false, ColourDepth::kMonochrome},  // no colours at all
+      {"", 2, false, ColourDepth::kMonochrome},
+      {"truecolor", 256, true, ColourDepth::kMonochrome},  // NO_COLOR wins
+  };
+  for (const Case& c : cases) {
+    TerminalFacts facts;
+    facts.colorterm = c.colorterm;
+    facts.colours = c.colours;
+    facts.no_color = c.no_color;
+    EXPECT_EQ(ChooseColourDepth(facts), c.depth)
+        << c.colorterm << " " << c.colours << " " << c.no_color;
+  }
+}
+
+TEST(TerminalPlan, LineDrawingNeedsMapAndSwitches) {
+  TerminalFacts facts;
+  facts.encoding = GlyphEncoding::kAscii;
+  facts.strings["acsc"] = "qqxx";
+  EXPECT_FALSE(MakeTerminalProfile(facts).glyphs.line_drawing[0xC4]);  // no smacs/rmacs
+  facts.strings["smacs"] = "\x1b(0";
+  facts.strings["rmacs"] = "\x1b(B";
+  const TerminalProfile profile = MakeTerminalProfile(facts);
+  EXPECT_TRUE(profile.glyphs.line_drawing[0xC4]);
+  EXPECT_EQ(profile.glyphs.text[0xC4], "q");
+  EXPECT_FALSE(profile.glyphs.line_drawing[0xDA]);  // 'l' is not in this terminal's map
+  EXPECT_EQ(profile.glyphs.text[0xDA], "+");
+  EXPECT_EQ(profile.enter_line_drawing, "\x1b(0");
+}
+
+}  // namespace
+}  // namespace quorrand
