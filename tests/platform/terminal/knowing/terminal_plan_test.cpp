@@ -362,45 +362,76 @@ TEST(TerminalPlan, EveryModeEnteredIsLeftInReverseOrder) {
 }
 
 TEST(TerminalPlan, EachKindOfTerminal) {
+  // What a kind gets, each field at what most kinds get unless the row says otherwise.
   struct Expected {
     const char* kind;
     ColourDepth depth;
-    bool blink;              // the terminal blinks text itself
-    bool palette;            // it is given the VGA colours
-    bool saves;              // its private modes are saved first (XTSAVE)
-    std::string meta_at_exit;    // the 1036 that the restore sends, if any
-    std::string shape_at_exit;   // the cursor shape given back, empty for none
-    std::string colour_set;      // what sets the cursor's colour, empty for none
-    std::string colour_at_exit;  // the cursor colour given back
-    bool repeat, repeat_any_character, synchronized;
+    bool blink = true;                         // the terminal blinks text itself
+    bool palette = false;                      // it is given the VGA colours
+    bool saves = false;                        // its private modes are saved first (XTSAVE)
+    std::string meta_at_exit = "\x1b[?1036l";  // the 1036 that the restore sends, if any
+    std::string shape_at_exit = "";            // the cursor shape given back, empty for none
+    // The cursor colour given back; empty where the cursor is not coloured (OSC 12 colours it).
+    std::string colour_at_exit = "";
+    bool repeat = false;
+    bool repeat_any_character = false;
+    bool synchronized = false;
   };
   const std::string osc112 = "\x1b]112\x1b\\";
   const Expected expected[] = {
       // Known by its answers over ssh: the VGA palette, its modes saved, repeats of any glyph;
       // its cursor's shape and colour back as it said.
-      {"xterm", ColourDepth::kAnsi16, true, true, true, "\x1b[?1036l", "\x1b[2 q", "\x1b]12;",
-       "\x1b]12;rgb:0000/0000/0000\x1b\\", true, true, false},
+      {.kind = "xterm",
+       .depth = ColourDepth::kAnsi16,
+       .palette = true,
+       .saves = true,
+       .shape_at_exit = "\x1b[2 q",
+       .colour_at_exit = "\x1b]12;rgb:0000/0000/0000\x1b\\",
+       .repeat = true,
+       .repeat_any_character = true},
       // It had metaSendsEscape on, and keeps it.
-      {"VTE", ColourDepth::kTrueColour, false, false, false, "\x1b[?1036h", "\x1b[0 q",
-       "\x1b]12;", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\", true, true, false},
+      {.kind = "VTE",
+       .depth = ColourDepth::kTrueColour,
+       .blink = false,
+       .meta_at_exit = "\x1b[?1036h",
+       .shape_at_exit = "\x1b[0 q",
+       .colour_at_exit = "\x1b]12;rgb:ffff/ffff/ffff\x1b\\",
+       .repeat = true,
+       .repeat_any_character = true},
       // No 1036 at all; its cursor coloured, and its own steady block back.
-      {"urxvt", ColourDepth::kPalette256, false, false, false, "", "\x1b[2 q", "\x1b]12;",
-       "\x1b]12;rgb:0000/0000/0000\x1b\\", false, false, false},
-      {"st", ColourDepth::kTrueColour, true, false, false, "\x1b[?1036l", "\x1b[2 q", "\x1b]12;",
-       "\x1b]12;rgb:cccc/cccc/cccc\x1b\\", true, false, false},
+      {.kind = "urxvt",
+       .depth = ColourDepth::kPalette256,
+       .blink = false,
+       .meta_at_exit = "",
+       .shape_at_exit = "\x1b[2 q",
+       .colour_at_exit = "\x1b]12;rgb:0000/0000/0000\x1b\\"},
+      {.kind = "st",
+       .depth = ColourDepth::kTrueColour,
+       .shape_at_exit = "\x1b[2 q",
+       .colour_at_exit = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
+       .repeat = true},
       // The pane's cursor colour by terminfo's Cs and Cr.
-      {"tmux", ColourDepth::kAnsi16, true, true, false, "\x1b[?1036l", "\x1b[2 q", "\x1b]12;",
-       "\x1b]112\a", false, false, false},
-      {"screen", ColourDepth::kAnsi8, true, false, false, "\x1b[?1036l", "", "", "", false,
-       false, false},
-      {"kitty", ColourDepth::kTrueColour, false, false, false, "\x1b[?1036l", "\x1b[2 q",
-       "\x1b]12;", osc112, true, true, true},
-      {"the Linux console", ColourDepth::kAnsi8, true, true, false, "\x1b[?1036l", "", "", "",
-       false, false, false},
-      {"xterm-compatible", ColourDepth::kPalette256, true, false, false, "\x1b[?1036l",
-       "\x1b[2 q", "", "", true, false, true},
-      {"plain", ColourDepth::kAnsi8, true, false, false, "\x1b[?1036l", "", "", "", false, false,
-       true},
+      {.kind = "tmux",
+       .depth = ColourDepth::kAnsi16,
+       .palette = true,
+       .shape_at_exit = "\x1b[2 q",
+       .colour_at_exit = "\x1b]112\a"},
+      {.kind = "screen", .depth = ColourDepth::kAnsi8},
+      {.kind = "kitty",
+       .depth = ColourDepth::kTrueColour,
+       .blink = false,
+       .shape_at_exit = "\x1b[2 q",
+       .colour_at_exit = osc112,
+       .repeat = true,
+       .repeat_any_character = true,
+       .synchronized = true},
+      {.kind = "the Linux console", .depth = ColourDepth::kAnsi8, .palette = true},
+      {.kind = "xterm-compatible",
+       .depth = ColourDepth::kPalette256,
+       .shape_at_exit = "\x1b[2 q",
+       .repeat = true,
+       .synchronized = true},
+      {.kind = "plain", .depth = ColourDepth::kAnsi8, .synchronized = true},
   };
   ASSERT_EQ(std::size(expected), EachKind().size());
   for (std::size_t i = 0; i < EachKind().size(); ++i) {
@@ -425,9 +456,9 @@ TEST(TerminalPlan, EachKindOfTerminal) {
     if (!e.shape_at_exit.empty()) {
       EXPECT_NE(restore.find(e.shape_at_exit), std::string::npos) << EscapedBytes(restore);
     }
-    EXPECT_EQ(profile.cursor_colour, !e.colour_set.empty());
+    EXPECT_EQ(profile.cursor_colour, !e.colour_at_exit.empty());
     if (profile.cursor_colour) {
-      EXPECT_EQ(profile.cursor_colour_start, e.colour_set);
+      EXPECT_EQ(profile.cursor_colour_start, "\x1b]12;");
       EXPECT_NE(restore.find(e.colour_at_exit), std::string::npos) << EscapedBytes(restore);
     }
     // Shape and colour are given back only once a frame has changed them.
