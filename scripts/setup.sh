@@ -1,6 +1,7 @@
 # Sourced by the scripts: makes sure the Debian packages a task needs are installed.
-# Installs them with apt-get when run as root; otherwise prints the one command that installs
-# every package still missing, and stops.
+# Installs them with apt-get when run as root (waiting while another package manager holds the
+# package system's locks); otherwise prints the command that installs every package still
+# missing, as root or with sudo, and stops.
 
 quorrand_need_packages() {
   local missing=()
@@ -13,16 +14,50 @@ quorrand_need_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing ${missing[*]} ..." >&2
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null || {
+    quorrand_wait_for_apt_locks &&
+      quorrand_apt_get update &&
+      quorrand_apt_get install -y "${missing[@]}" >/dev/null || {
         echo "apt-get could not install: ${missing[*]}" >&2
         return 1
       }
   else
-    echo "Quorrand needs these Debian packages. Install them with:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    echo "Quorrand needs these Debian packages. Install them as root, or with sudo:" >&2
+    echo "  as root:    apt-get update && apt-get install -y ${missing[*]}" >&2
+    echo "  with sudo:  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
     return 1
   fi
+}
+
+# How long the scripts wait for another package manager (a fresh machine's daily apt jobs,
+# an install in another terminal) to let go of the package system's locks.
+QUORRAND_APT_LOCK_SECONDS=900
+
+# apt-get, quiet, waiting for the locks of dpkg as long as the scripts wait for any lock.
+quorrand_apt_get() {
+  DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout="$QUORRAND_APT_LOCK_SECONDS" "$@"
+}
+
+# Waits while another process holds a lock of apt or dpkg, saying so (and who holds it) once
+# and then every minute; apt-get's own lock time-out covers dpkg's locks but not that of
+# `apt-get update`, and says nothing while it waits.
+quorrand_wait_for_apt_locks() {
+  local waited=0 holders
+  while :; do
+    holders="$(lslocks -n -r -o PID,COMMAND,PATH 2>/dev/null | awk '
+      $3 ~ "^/var/lib/dpkg/lock(-frontend)?$|^/var/lib/apt/lists/lock$|^/var/cache/apt/archives/lock$" {
+        if (!seen[$1]++) printf "%s%s (process %s)", sep, $2, $1; sep = ", " }')"
+    [ -z "$holders" ] && return 0
+    if [ "$waited" -ge "$QUORRAND_APT_LOCK_SECONDS" ]; then
+      echo "The package system is still locked by $holders; try again later." >&2
+      return 1
+    fi
+    if [ $((waited % 60)) -eq 0 ]; then
+      echo "Waiting for the package system, which $holders holds (as a fresh machine's" \
+        "daily apt jobs do), up to $((QUORRAND_APT_LOCK_SECONDS / 60)) minutes ..." >&2
+    fi
+    sleep 2
+    waited=$((waited + 2))
+  done
 }
 
 # What building the program needs.
