@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, and the Debian package made from the same rules:
 #   cmake --install BUILD --prefix DIR      the program, its manual page, the licence and changes
 #   cmake --build BUILD --target uninstall  takes them away again, with the directories made
-#   cmake --build BUILD --target package    quorrand_VERSION-1_ARCH.deb (CPack, in BUILD)
+#   cmake --build BUILD --target package    quorrand_VERSION-1_ARCH.deb (CPack, in BUILD), in
+#                                           Debian's layout whatever BUILD's install folders
 # The package is meant to be made from a Release build; CPack strips the program.
 
 set(QUORRAND_MAINTAINER "Fizzwhit Software <quorrand@fizzwhit.example>")
@@ -45,18 +46,25 @@ configure_file("${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake.in"
   "${PROJECT_BINARY_DIR}/uninstall.cmake" @ONLY)
 add_custom_target(uninstall COMMAND "${CMAKE_COMMAND}" -P "${PROJECT_BINARY_DIR}/uninstall.cmake"
   VERBATIM)
+# The install into a prefix: where CMAKE_INSTALL_BINDIR and GNUInstallDirs say.
 install(TARGETS quorrand RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program)
 install(FILES "${PROJECT_BINARY_DIR}/doc/quorrand.6.gz"
   DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT program)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_BINARY_DIR}/doc/changelog.gz"
   DESTINATION "${quorrand_docdir}" COMPONENT program)
-# The package's own history and its lintian overrides (packaging/lintian-overrides says why)
-# belong to the package alone, not to an install into a prefix.
-install(FILES "${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz"
-  DESTINATION "${quorrand_docdir}" COMPONENT debian EXCLUDE_FROM_ALL)
+# The Debian package has rules of its own, in Debian's layout below /usr whatever this build
+# folder was configured with for an install of one's own (-DCMAKE_INSTALL_BINDIR=bin stays in
+# the cache): the program in games, the manual page in section 6. Its own history and its
+# lintian overrides (packaging/lintian-overrides says why) belong to the package alone.
+set(quorrand_deb_docdir share/doc/quorrand)
+install(TARGETS quorrand RUNTIME DESTINATION games COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES "${PROJECT_BINARY_DIR}/doc/quorrand.6.gz"
+  DESTINATION share/man/man6 COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${PROJECT_BINARY_DIR}/doc/changelog.gz"
+  "${PROJECT_BINARY_DIR}/doc/changelog.Debian.gz"
+  DESTINATION "${quorrand_deb_docdir}" COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
-  DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME quorrand
-  COMPONENT debian EXCLUDE_FROM_ALL)
+  DESTINATION share/lintian/overrides RENAME quorrand COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorrand)
@@ -68,8 +76,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# Both components go into the one package.
-set(CPACK_COMPONENTS_ALL program debian)
+# The package is made of its own rules alone.
+set(CPACK_COMPONENTS_ALL debian)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 

@@ -160,8 +160,9 @@ quorrand_emscripten_env() {
   export NODE_PATH
 }
 
+# How many jobs a build or a test run takes at once: QUORRAND_JOBS, else one a core.
 quorrand_jobs() {
-  nproc 2>/dev/null || echo 2
+  echo "${QUORRAND_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
 
 # Builds the program as a user runs it (Release, no tests) in build/release below the checkout

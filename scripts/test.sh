@@ -100,21 +100,48 @@ case "$mode" in
     ;;
   package)
     build="$root/build/package"
+    # The program's own layout first (this folder may keep another from a run before).
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORRAND_WERROR="$werror" \
-      -DBUILD_TESTING=OFF >/dev/null
+      -DBUILD_TESTING=OFF -DCMAKE_INSTALL_BINDIR=games -UCMAKE_INSTALL_MANDIR >/dev/null
     cmake --build "$build" -j"$jobs"
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+    # The install into a folder of one's own and the uninstall that takes it all away again,
+    # in a prefix that already holds a folder and a file of its own, which stay.
+    prefix="$scratch/prefix"
+    mkdir -p "$prefix/share/man"
+    echo "the user's own" >"$prefix/share/notes.txt"
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    [ -x "$prefix/games/quorrand" ] || { echo "cmake --install put no program in games/" >&2; exit 1; }
+    cmake --build "$build" --target uninstall >/dev/null
+    left="$(cd "$prefix" && find . | sort | tr '\n' ' ')"
+    [ "$left" = ". ./share ./share/man ./share/notes.txt " ] || {
+      echo "the uninstall left: $left" >&2
+      exit 1
+    }
+    # -DCMAKE_INSTALL_BINDIR=bin as the README writes it, relative to the prefix, here with
+    # another folder for the manual page too; the same build folder then makes the package.
+    cmake -S "$root" -B "$build" -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_MANDIR=man >/dev/null
+    cmake --install "$build" --prefix "$scratch/own" >/dev/null
+    for file in bin/quorrand man/man6/quorrand.6.gz; do
+      [ -f "$scratch/own/$file" ] || { echo "cmake --install put nothing in $file" >&2; exit 1; }
+    done
+    # The package is in Debian's layout whatever the build folder's install folders are.
     rm -f "$build"/quorrand_*.deb
     cmake --build "$build" --target package
     debs=("$build"/quorrand_*.deb)
     deb="${debs[0]}"
     echo "checking $(basename "$deb") ..."
-    scratch="$(mktemp -d)"
-    trap 'rm -rf "$scratch"' EXIT
     dpkg -x "$deb" "$scratch/root"
     for file in usr/games/quorrand usr/share/man/man6/quorrand.6.gz \
-      usr/share/doc/quorrand/copyright usr/share/doc/quorrand/changelog.Debian.gz; do
+      usr/share/doc/quorrand/copyright usr/share/doc/quorrand/changelog.gz \
+      usr/share/doc/quorrand/changelog.Debian.gz usr/share/lintian/overrides/quorrand; do
       [ -f "$scratch/root/$file" ] || { echo "the package lacks /$file" >&2; exit 1; }
     done
+    extra="$(cd "$scratch/root" && find . -type f | sort | grep -v -x -e ./usr/games/quorrand \
+      -e ./usr/share/man/man6/quorrand.6.gz -e './usr/share/doc/quorrand/[a-zA-Z.]*' \
+      -e ./usr/share/lintian/overrides/quorrand || true)"
+    [ -z "$extra" ] || { echo "the package holds files out of place: $extra" >&2; exit 1; }
     # A warning or an error about the manual page fails the check (style hints do not).
     mandoc -Tlint -W warning,stop "$scratch/root/usr/share/man/man6/quorrand.6.gz"
     # The installed program in a pseudo-terminal until its first about page is up. No key is
@@ -132,23 +159,6 @@ case "$mode" in
         exit 1
       }
     done
-    # The install into a folder of one's own and the uninstall that takes it all away again,
-    # in a prefix that already holds a folder and a file of its own, which stay.
-    prefix="$scratch/prefix"
-    mkdir -p "$prefix/share/man"
-    echo "the user's own" >"$prefix/share/notes.txt"
-    cmake --install "$build" --prefix "$prefix" >/dev/null
-    [ -x "$prefix/games/quorrand" ] || { echo "cmake --install put no program in games/" >&2; exit 1; }
-    cmake --build "$build" --target uninstall >/dev/null
-    left="$(cd "$prefix" && find . | sort | tr '\n' ' ')"
-    [ "$left" = ". ./share ./share/man ./share/notes.txt " ] || {
-      echo "the uninstall left: $left" >&2
-      exit 1
-    }
-    # -DCMAKE_INSTALL_BINDIR=bin as the README writes it: relative to the prefix.
-    cmake -S "$root" -B "$scratch/bindir" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_BINDIR=bin >/dev/null
-    bindir="$(cmake -N -LA "$scratch/bindir" | sed -n 's/^CMAKE_INSTALL_BINDIR:PATH=//p')"
-    [ "$bindir" = bin ] || { echo "-DCMAKE_INSTALL_BINDIR=bin became $bindir" >&2; exit 1; }
     lintian --fail-on error,warning --display-info "$deb"
     echo "package check passed: $deb"
     ;;
