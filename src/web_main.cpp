@@ -3,9 +3,9 @@
 #include <emscripten.h>
 
 #include "app/quorrand_main.h"
-#include "platform/web/web_devices.h"
+#include "platform/page/page_devices.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_run() {
-  static auto devices = quorrand::OpenWebDevices();
+  static auto devices = quorrand::OpenPageDevices();
   return quorrand::QuorrandMain(*devices);
 }

@@ -1,7 +1,7 @@
 // The devices behind the platform layer: a display that presents the cell grid, a keyboard,
 // a clock, the speaker, and the directory that relative file names live in. Each set is a
 // library of its own below this folder: the user's terminal (terminal/terminal_devices.h), a
-// web page (web/web_devices.h, built with emscripten) and an in-memory one
+// web page (page/page_devices.h, built with emscripten) and an in-memory one
 // (headless/headless_devices.h). The program picks one in one place at start-up (main.cpp, or
 // web_main.cpp for the page); tests pick the headless one.
 #pragma once

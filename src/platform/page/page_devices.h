@@ -10,8 +10,8 @@
 
 namespace quorrand {
 
-// The page's devices. The page's script (the imports declared in web_devices.cpp) must be
+// The page's devices. The page's script (the imports declared in page_devices.cpp) must be
 // loaded; there is one page, so every instance talks to the same one.
-std::unique_ptr<Devices> OpenWebDevices();
+std::unique_ptr<Devices> OpenPageDevices();
 
 }  // namespace quorrand

@@ -1,4 +1,4 @@
-#include "platform/web/web_devices.h"
+#include "platform/page/page_devices.h"
 
 #include <emscripten.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 
 namespace quorrand {
 
-// What the page provides (web_devices.js). The two waits suspend the program until the page
+// What the page provides (page_imports.js). The two waits suspend the program until the page
 // wakes it: a keystroke arrived, a timer ran out.
 extern "C" {
 void quorrand_page_present(const Cell* cells, int cursor_row, int cursor_col, int cursor_shape);
@@ -35,7 +35,7 @@ KeyStroke Unpack(int packed) {
                    static_cast<std::uint8_t>((packed >> 8) & 0xFF)};
 }
 
-class WebDevices : public Devices {
+class PageDevices : public Devices {
  public:
   void Present(const VideoState& video) override {
     quorrand_page_present(video.cells.data(), video.cursor_row, video.cursor_col,
@@ -87,8 +87,8 @@ class WebDevices : public Devices {
 
 }  // namespace
 
-std::unique_ptr<Devices> OpenWebDevices() {
-  return std::make_unique<WebDevices>();
+std::unique_ptr<Devices> OpenPageDevices() {
+  return std::make_unique<PageDevices>();
 }
 
 namespace {
