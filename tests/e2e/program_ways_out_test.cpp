@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -165,186 +166,208 @@ void ExpectResetSequences(const std::string& log) {
   EXPECT_TRUE(at != std::string::npos && at >= frame_end) << "no attribute reset at the end";
 }
 
-TEST(ProgramWaysOut, EveryWayOutGivesTheTerminalBack) {
+// gtest names each way out by its name, and prints it so where the test fails.
+void PrintTo(const WayOut& way, std::ostream* out) {
+  *out << way.name;
+}
+
+// Every way out, each a test of its own (they run side by side): its name as letters, digits
+// and underscores.
+std::string WayOutName(const ::testing::TestParamInfo<WayOut>& way) {
+  std::string name;
+  for (const char* at = way.param.name; *at != '\0'; ++at) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    if (std::isalnum(c) != 0) {
+      name += static_cast<char>(c);
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+const WayOut kWaysOut[] = {
+    {.name = "the normal end: Esc in the menu",
+     .start = Start::kMenu,
+     .key = "\x1b",
+     .exit_code = 0,
+     .last_words = "Hey, thanks for using"},
+    {.name = "a run-time error: a search where no file can be made",
+     .start = Start::kNoFileReport,
+     .key = "x",
+     .exit_code = 5,
+     .last_words = "Program Terminated by Run-Time Error!"},
+    {.name = "an operator break in the menu",
+     .start = Start::kMenu,
+     .signal = SIGINT,
+     .report = "Program Terminated by Operator !",
+     .exit_code = 255,
+     .last_words = "Program Terminated by Operator !"},
+    {.name = "SIGTERM", .start = Start::kMenu, .signal = SIGTERM, .killed_by = SIGTERM},
+    {.name = "SIGQUIT", .start = Start::kMenu, .signal = SIGQUIT, .killed_by = SIGQUIT},
+    {.name = "SIGHUP sent", .start = Start::kMenu, .signal = SIGHUP, .killed_by = SIGHUP},
+    {.name = "the terminal closed", .start = Start::kMenu, .hangup = true, .killed_by = SIGHUP},
+    // Signals that nothing in the program uses end it the same way.
+    {.name = "SIGUSR1", .start = Start::kMenu, .signal = SIGUSR1, .killed_by = SIGUSR1},
+    {.name = "SIGXCPU", .start = Start::kMenu, .signal = SIGXCPU, .killed_by = SIGXCPU},
+    {.name = "SIGSEGV", .start = Start::kMenu, .signal = SIGSEGV, .killed_by = SIGSEGV},
+    {.name = "SIGBUS", .start = Start::kMenu, .signal = SIGBUS, .killed_by = SIGBUS},
+    {.name = "SIGFPE", .start = Start::kMenu, .signal = SIGFPE, .killed_by = SIGFPE},
+    {.name = "SIGABRT", .start = Start::kMenu, .signal = SIGABRT, .killed_by = SIGABRT},
+    // A search that ends abnormally leaves no work file, whatever ends it.
+    {.name = "work file: the run-time error",
+     .start = Start::kWorkFileReport,
+     .key = "x",
+     .exit_code = 101,
+     .last_words = "Program Terminated by Run-Time Error!"},
+    {.name = "work file: an operator break",
+     .start = Start::kWorkFileReport,
+     .signal = SIGINT,
+     .exit_code = 255},
+    {.name = "work file: SIGTERM",
+     .start = Start::kWorkFileReport,
+     .signal = SIGTERM,
+     .killed_by = SIGTERM},
+    {.name = "work file: the terminal closed",
+     .start = Start::kWorkFileReport,
+     .hangup = true,
+     .killed_by = SIGHUP},
+    // The disk's waits end at once for a break and the ending signals.
+    {.name = "searching: an operator break",
+     .start = Start::kSearching,
+     .signal = SIGINT,
+     .report = "Program Terminated by Operator !",
+     .exit_code = 255,
+     .last_words = "Program Terminated by Operator !"},
+    {.name = "searching: SIGTERM",
+     .start = Start::kSearching,
+     .signal = SIGTERM,
+     .killed_by = SIGTERM},
+    // The size notice is read during the disk's pauses too: Esc leaves at once.
+    {.name = "searching: Esc at the size notice",
+     .start = Start::kSearching,
+     .key = "\x1b",
+     .shrink = true,
+     .exit_code = 0},
+    {.name = "after a search: Esc at the size notice",
+     .start = Start::kAfterSearch,
+     .key = "\x1b",
+     .shrink = true,
+     .exit_code = 0},
+    // A report that waits behind the size notice keeps the status the program was ending
+    // with, whether the user leaves there or the window grows back and shows it.
+    {.name = "work file: Esc at the size notice over the run-time error report",
+     .start = Start::kWorkFileReport,
+     .key = "\x1b",
+     .shrink = true,
+     .exit_code = 101},
+    {.name = "an operator break: Ctrl-C at the size notice over its report",
+     .start = Start::kBreakReport,
+     .key = "\x03",
+     .shrink = true,
+     .exit_code = 255},
+    {.name = "work file: the window grows back under the run-time error report",
+     .start = Start::kWorkFileReport,
+     .shrink = true,
+     .grow_back = true,
+     .report = "Program Terminated by Run-Time Error!",
+     .exit_code = 101,
+     .last_words = "Program Terminated by Run-Time Error!"},
+    {.name = "an operator break: the window grows back under its report",
+     .start = Start::kBreakReport,
+     .shrink = true,
+     .grow_back = true,
+     .report = "Program Terminated by Operator !",
+     .exit_code = 255,
+     .last_words = "Program Terminated by Operator !"},
+};
+
+class EveryWayOut : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(EveryWayOut, GivesTheTerminalBack) {
   // No core files from the signals that dump one by default, wherever the system puts them.
   const LimitGuard no_core_dumps(RLIMIT_CORE, 0);
-  const WayOut cases[] = {
-      {.name = "the normal end: Esc in the menu",
-       .start = Start::kMenu,
-       .key = "\x1b",
-       .exit_code = 0,
-       .last_words = "Hey, thanks for using"},
-      {.name = "a run-time error: a search where no file can be made",
-       .start = Start::kNoFileReport,
-       .key = "x",
-       .exit_code = 5,
-       .last_words = "Program Terminated by Run-Time Error!"},
-      {.name = "an operator break in the menu",
-       .start = Start::kMenu,
-       .signal = SIGINT,
-       .report = "Program Terminated by Operator !",
-       .exit_code = 255,
-       .last_words = "Program Terminated by Operator !"},
-      {.name = "SIGTERM", .start = Start::kMenu, .signal = SIGTERM, .killed_by = SIGTERM},
-      {.name = "SIGQUIT", .start = Start::kMenu, .signal = SIGQUIT, .killed_by = SIGQUIT},
-      {.name = "SIGHUP sent", .start = Start::kMenu, .signal = SIGHUP, .killed_by = SIGHUP},
-      {.name = "the terminal closed", .start = Start::kMenu, .hangup = true, .killed_by = SIGHUP},
-      // Signals that nothing in the program uses end it the same way.
-      {.name = "SIGUSR1", .start = Start::kMenu, .signal = SIGUSR1, .killed_by = SIGUSR1},
-      {.name = "SIGXCPU", .start = Start::kMenu, .signal = SIGXCPU, .killed_by = SIGXCPU},
-      {.name = "SIGSEGV", .start = Start::kMenu, .signal = SIGSEGV, .killed_by = SIGSEGV},
-      {.name = "SIGBUS", .start = Start::kMenu, .signal = SIGBUS, .killed_by = SIGBUS},
-      {.name = "SIGFPE", .start = Start::kMenu, .signal = SIGFPE, .killed_by = SIGFPE},
-      {.name = "SIGABRT", .start = Start::kMenu, .signal = SIGABRT, .killed_by = SIGABRT},
-      // A search that ends abnormally leaves no work file, whatever ends it.
-      {.name = "work file: the run-time error",
-       .start = Start::kWorkFileReport,
-       .key = "x",
-       .exit_code = 101,
-       .last_words = "Program Terminated by Run-Time Error!"},
-      {.name = "work file: an operator break",
-       .start = Start::kWorkFileReport,
-       .signal = SIGINT,
-       .exit_code = 255},
-      {.name = "work file: SIGTERM",
-       .start = Start::kWorkFileReport,
-       .signal = SIGTERM,
-       .killed_by = SIGTERM},
-      {.name = "work file: the terminal closed",
-       .start = Start::kWorkFileReport,
-       .hangup = true,
-       .killed_by = SIGHUP},
-      // The disk's waits end at once for a break and the ending signals.
-      {.name = "searching: an operator break",
-       .start = Start::kSearching,
-       .signal = SIGINT,
-       .report = "Program Terminated by Operator !",
-       .exit_code = 255,
-       .last_words = "Program Terminated by Operator !"},
-      {.name = "searching: SIGTERM",
-       .start = Start::kSearching,
-       .signal = SIGTERM,
-       .killed_by = SIGTERM},
-      // The size notice is read during the disk's pauses too: Esc leaves at once.
-      {.name = "searching: Esc at the size notice",
-       .start = Start::kSearching,
-       .key = "\x1b",
-       .shrink = true,
-       .exit_code = 0},
-      {.name = "after a search: Esc at the size notice",
-       .start = Start::kAfterSearch,
-       .key = "\x1b",
-       .shrink = true,
-       .exit_code = 0},
-      // A report that waits behind the size notice keeps the status the program was ending
-      // with, whether the user leaves there or the window grows back and shows it.
-      {.name = "work file: Esc at the size notice over the run-time error report",
-       .start = Start::kWorkFileReport,
-       .key = "\x1b",
-       .shrink = true,
-       .exit_code = 101},
-      {.name = "an operator break: Ctrl-C at the size notice over its report",
-       .start = Start::kBreakReport,
-       .key = "\x03",
-       .shrink = true,
-       .exit_code = 255},
-      {.name = "work file: the window grows back under the run-time error report",
-       .start = Start::kWorkFileReport,
-       .shrink = true,
-       .grow_back = true,
-       .report = "Program Terminated by Run-Time Error!",
-       .exit_code = 101,
-       .last_words = "Program Terminated by Run-Time Error!"},
-      {.name = "an operator break: the window grows back under its report",
-       .start = Start::kBreakReport,
-       .shrink = true,
-       .grow_back = true,
-       .report = "Program Terminated by Operator !",
-       .exit_code = 255,
-       .last_words = "Program Terminated by Operator !"},
-  };
-
-  for (const WayOut& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
-    LaunchOptions options = Quorrand();
-    options.directory = dir.Path();
-    if (c.start == Start::kNoFileReport) {
-      // The user may enter the directory but not write into it.
-      ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
-      RunAsPlainUser(options);
-    } else if (c.start == Start::kWorkFileReport) {
-      // The work file is made, but its first line no longer fits.
-      options.args = {"-c", "ulimit -f 0 && exec \"$0\"", options.program};
-      options.program = "/bin/sh";
-    }
-    VtermTerminal term(options);
-    ASSERT_TRUE(ReachMenu(term));
-    const std::string work_file = dir.Path() + "/" + kWorkFileName;
-    if (c.start == Start::kSearching) {
-      ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
-      term.Send("s");
-      ASSERT_TRUE(term.WaitFor([&] {
-        return PleaShown(term) && std::filesystem::exists(work_file);
-      })) << term.Describe();
-    } else if (c.start == Start::kAfterSearch) {
-      ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
-      term.Send("s");
-      ASSERT_TRUE(WaitForFound(term));
-      ASSERT_TRUE(DismissFound(term));
-      ASSERT_TRUE(WaitForMenu(term, " File: README.TXT"));
-    } else if (c.start == Start::kBreakReport) {
-      term.Kill(SIGINT);
-      ASSERT_TRUE(term.WaitForText("Press <any key> to Continue")) << term.Describe();
-    } else if (c.start != Start::kMenu) {
-      ASSERT_TRUE(SearchToTheReport(term));
-      EXPECT_EQ(std::filesystem::exists(work_file), c.start == Start::kWorkFileReport);
-    }
-    // Nothing is still on its way to the terminal when the way out is taken.
-    term.Settle();
-    const std::size_t mark = term.Output().size();
-
-    if (c.shrink) {
-      term.Resize(80, 24);
-      ASSERT_TRUE(term.WaitForText("press Esc to leave")) << term.Describe();
-      if (c.grow_back) term.Resize(80, 25);
-    }
-    if (!c.key.empty()) term.Send(c.key);
-    if (c.signal != 0) term.Kill(c.signal);
-    if (c.hangup) term.Hangup();
-    if (*c.report != '\0') {
-      ASSERT_TRUE(term.WaitForText(c.report)) << term.Describe();
-      ASSERT_TRUE(term.WaitForText("Press <any key> to Continue")) << term.Describe();
-      term.Send("x");
-    }
-    const ChildEnd end = term.WaitExit(kPromptEnd);
-    ASSERT_TRUE(end.ended) << "still running\n" << term.Describe();
-    EXPECT_EQ(end.exit_code, c.exit_code);
-    EXPECT_EQ(end.signal, c.killed_by);
-    EXPECT_FALSE(std::filesystem::exists(work_file));
-    // The search did not go on to its end.
-    EXPECT_EQ(term.OutputSince(mark).find("I FOUND IT"), std::string::npos);
-
-    // A terminal that went away is written nothing, and then its modes cannot be read either.
-    // One that is still there gets back all it had, after a hang-up too.
-    if (c.hangup) continue;
-    ExpectResetSequences(term.Output());
-    EXPECT_FALSE(term.AltScreen()) << term.Describe();
-    EXPECT_TRUE(term.CursorVisible());
-    EXPECT_EQ(term.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
-    if (*c.last_words != '\0') {
-      EXPECT_TRUE(ScreenHas(term, c.last_words)) << term.Describe();
-    }
-    // Leaving at the notice, nothing of a screen the user could not see is left on theirs: it
-    // is as it was before the program started.
-    if (c.shrink && !c.grow_back) {
-      EXPECT_EQ(term.ScreenText(), std::string(static_cast<std::size_t>(term.Rows()), '\n'))
-          << term.Describe();
-      EXPECT_TRUE(term.Scrollback().empty()) << term.Scrollback().front();
-    }
-    ExpectModesRestored(term);
+  const WayOut& c = GetParam();
+  ScratchDirectory dir;
+  LaunchOptions options = Quorrand();
+  options.directory = dir.Path();
+  if (c.start == Start::kNoFileReport) {
+    // The user may enter the directory but not write into it.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    RunAsPlainUser(options);
+  } else if (c.start == Start::kWorkFileReport) {
+    // The work file is made, but its first line no longer fits.
+    options.args = {"-c", "ulimit -f 0 && exec \"$0\"", options.program};
+    options.program = "/bin/sh";
   }
+  VtermTerminal term(options);
+  ASSERT_TRUE(ReachMenu(term));
+  const std::string work_file = dir.Path() + "/" + kWorkFileName;
+  if (c.start == Start::kSearching) {
+    ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
+    term.Send("s");
+    ASSERT_TRUE(term.WaitFor([&] { return PleaShown(term) && std::filesystem::exists(work_file); }))
+        << term.Describe();
+  } else if (c.start == Start::kAfterSearch) {
+    ASSERT_TRUE(ChooseFile(term, "readme", "txt"));
+    term.Send("s");
+    ASSERT_TRUE(WaitForFound(term));
+    ASSERT_TRUE(DismissFound(term));
+    ASSERT_TRUE(WaitForMenu(term, " File: README.TXT"));
+  } else if (c.start == Start::kBreakReport) {
+    term.Kill(SIGINT);
+    ASSERT_TRUE(term.WaitForText("Press <any key> to Continue")) << term.Describe();
+  } else if (c.start != Start::kMenu) {
+    ASSERT_TRUE(SearchToTheReport(term));
+    EXPECT_EQ(std::filesystem::exists(work_file), c.start == Start::kWorkFileReport);
+  }
+  // Nothing is still on its way to the terminal when the way out is taken.
+  term.Settle();
+  const std::size_t mark = term.Output().size();
+
+  if (c.shrink) {
+    term.Resize(80, 24);
+    ASSERT_TRUE(term.WaitForText("press Esc to leave")) << term.Describe();
+    if (c.grow_back) term.Resize(80, 25);
+  }
+  if (!c.key.empty()) term.Send(c.key);
+  if (c.signal != 0) term.Kill(c.signal);
+  if (c.hangup) term.Hangup();
+  if (*c.report != '\0') {
+    ASSERT_TRUE(term.WaitForText(c.report)) << term.Describe();
+    ASSERT_TRUE(term.WaitForText("Press <any key> to Continue")) << term.Describe();
+    term.Send("x");
+  }
+  const ChildEnd end = term.WaitExit(kPromptEnd);
+  ASSERT_TRUE(end.ended) << "still running\n" << term.Describe();
+  EXPECT_EQ(end.exit_code, c.exit_code);
+  EXPECT_EQ(end.signal, c.killed_by);
+  EXPECT_FALSE(std::filesystem::exists(work_file));
+  // The search did not go on to its end.
+  EXPECT_EQ(term.OutputSince(mark).find("I FOUND IT"), std::string::npos);
+
+  // A terminal that went away is written nothing, and then its modes cannot be read either.
+  // One that is still there gets back all it had, after a hang-up too.
+  if (c.hangup) return;
+  ExpectResetSequences(term.Output());
+  EXPECT_FALSE(term.AltScreen()) << term.Describe();
+  EXPECT_TRUE(term.CursorVisible());
+  EXPECT_EQ(term.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+  if (*c.last_words != '\0') {
+    EXPECT_TRUE(ScreenHas(term, c.last_words)) << term.Describe();
+  }
+  // Leaving at the notice, nothing of a screen the user could not see is left on theirs: it
+  // is as it was before the program started.
+  if (c.shrink && !c.grow_back) {
+    EXPECT_EQ(term.ScreenText(), std::string(static_cast<std::size_t>(term.Rows()), '\n'))
+        << term.Describe();
+    EXPECT_TRUE(term.Scrollback().empty()) << term.Scrollback().front();
+  }
+  ExpectModesRestored(term);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramWaysOut, EveryWayOut, ::testing::ValuesIn(kWaysOut), WayOutName);
 
 // The palette, the private modes and the cursor that the program sets up on terminals that
 // take them come back on every way out, from the restore prepared for signal handlers too.
