@@ -462,8 +462,9 @@ int main(int argc, char** argv) {
   struct Variant {
     std::string name, binary, environment;
   };
-  std::vector<Variant> quorrands = {{"quorrand", argv[1], ""},
-                                    {"in xterm", argv[1], "XTERM_VERSION=XTerm(379)"}};
+  const std::string in_xterm =
+      "XTERM_VERSION=" + quorrand::testing::NamedTerminalCalled("xterm").Variable("XTERM_VERSION");
+  std::vector<Variant> quorrands = {{"quorrand", argv[1], ""}, {"in xterm", argv[1], in_xterm}};
   std::vector<std::pair<std::string, std::string>> peers;
   std::size_t paste_bytes = 1 << 20;
   bool strace = HaveProgram("strace");

@@ -20,8 +20,7 @@ using Clock = std::chrono::steady_clock;
 // The program in `terminal`'s environment, answered as `terminal` answers.
 LaunchOptions In(const NamedTerminal& terminal) {
   LaunchOptions options = QuorrandOptions();
-  for (const auto& [name, value] : terminal.environment) options.Set(name, value);
-  options.responder = AnswersOf(terminal);
+  RunIn(terminal, options);
   return options;
 }
 
@@ -139,7 +138,8 @@ TEST(ProgramAnswers, EachTerminalGetsBackItsModesAndItsCursorAsItSaid) {
   };
   const Case cases[] = {
       // It reported metaSendsEscape on: it stays on.
-      {"VTE", "\x1b[?1036h", "\x1b]12;#", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\", "\x1b[0 q"},
+      {"xfce4-terminal", "\x1b[?1036h", "\x1b]12;#", "\x1b]12;rgb:ffff/ffff/ffff\x1b\\",
+       "\x1b[0 q"},
       // It has no metaSendsEscape; its cursor, black by default, is coloured on the blue form,
       // and its default colour and steady block come back (it answers neither question).
       {"urxvt", "", "\x1b]12;#", "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b[2 q"},

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/program_steps.h"
+#include "pty/named_terminals.h"
 #include "support/vterm_terminal.h"
 
 namespace quorrand::testing {
@@ -281,11 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         Profile{"xterm_8", {{"TERM", "xterm"}}, Palette::kAnsi8, true, "\x1b[1 q"},
         // xterm itself: its sixteen colours, whatever TERM says; its own cursor shape as it
         // answered (the emulator's blinking block).
-        Profile{"xterm_itself",
-                {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
-                Palette::kAnsi16,
-                true,
-                "\x1b[1 q"},
+        Profile{"xterm_itself", EnvironmentOf(NamedTerminalCalled("xterm")), Palette::kAnsi16,
+                true, "\x1b[1 q"},
         // The Linux console takes no cursor shapes and has no alternate screen.
         Profile{"linux", {{"TERM", "linux"}}, Palette::kAnsi8, true, ""},
         // screen (TERM=screen-256color, no TMUX): it takes no cursor shapes.
@@ -485,7 +483,7 @@ TEST(ProgramKeys, EscOrCtrlCAtTheNoticeLeavesAtOnce) {
 
 TEST(ProgramKeys, TheTerminalsAnswersAreNeverKeysAndTheUsersCursorComesBack) {
   LaunchOptions options = QuorrandOptions();
-  options.Set("TERM", "xterm").Set("XTERM_VERSION", "XTerm(379)");
+  SetEnvironment(NamedTerminalCalled("xterm"), options);
   VtermTerminal term(options);
   // The question goes out with the set-up; the first frame does not wait for its answer.
   ASSERT_TRUE(term.WaitForOutput("\x1bP$q q\x1b\\")) << term.Describe();
@@ -513,7 +511,7 @@ TEST(ProgramKeys, XtermIsAskedToGrowAndGetsItsSizeBackAtTheEnd) {
     SCOPED_TRACE(what);
     LaunchOptions options = QuorrandOptions();
     options.rows = 24;
-    options.Set("TERM", "xterm").Set("XTERM_VERSION", "XTerm(379)");
+    SetEnvironment(NamedTerminalCalled("xterm"), options);
     VtermTerminal term(options);
     ASSERT_TRUE(term.WaitForOutput("\x1b[8;25;80t")) << term.Describe();
     // The emulator takes no window operations: the test grows it as xterm would.

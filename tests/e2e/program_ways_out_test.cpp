@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "e2e/program_steps.h"
+#include "pty/named_terminals.h"
 #include "pty/escaped_bytes.h"
 #include "support/resource_limits.h"
 #include "support/vterm_terminal.h"
@@ -380,9 +381,10 @@ TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
     std::vector<std::pair<std::string, std::string>> set_then_reset;  // set up, given back
     bool through_tmux = false;  // xterm is outside tmux: nothing for xterm itself is sent
   };
+  const NamedTerminal& xterm = NamedTerminalCalled("xterm");
   const Kind kinds[] = {
       {"xterm, whatever TERM says",
-       {{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
+       xterm.environment,
        {{"\x1b[?1;1036;2004;7;12;25s", "\x1b[?1;1036;2004;7;12;25r"},  // the user's modes saved
         {"\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;", "\x1b]104\x1b\\"},  // the VGA palette
         {"\x1b]12;#", "\x1b]112"},  // the cursor's colour, by terminfo's Cs and Cr
@@ -393,7 +395,7 @@ TEST(ProgramWaysOut, ThePaletteModesAndCursorComeBackOnEveryWayOut) {
       {"a pane of tmux inside xterm",
        {{"TERM", "screen"},
         {"TMUX", "/tmp/tmux-1000/default,1,0"},
-        {"XTERM_VERSION", "XTerm(379)"}},
+        {"XTERM_VERSION", xterm.Variable("XTERM_VERSION")}},
        {{"\x1b]4;0;rgb:00/00/00;1;rgb:aa/00/00;", "\x1b]104\x1b\\"}},
        true},
       {"the Linux console", {{"TERM", "linux"}}, {{"\x1b]P0000000\x1b]P1aa0000", "\x1b]R"}}},

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pty/named_terminals.h"
+
 namespace quorrand::testing {
 namespace {
 
@@ -214,6 +216,17 @@ TEST(ControlSequenceSplitter, FindsWholeSequencesWhereverTheReadsEnd) {
   EXPECT_EQ(splitter.Pending(), "\x1b]12;");
 }
 
+// Hex digits of `bytes`, as od -An -tx1 | tr -d ' \n' prints them.
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  for (unsigned char c : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", c);
+    hex += digits;
+  }
+  return hex;
+}
+
 // The terminal's answers come from the table where it has a row, and from the emulator where
 // not; a query the table keeps silent reaches neither the emulator nor the program.
 TEST(VtermTerminal, AnswersQueriesFromItsTable) {
@@ -227,15 +240,24 @@ TEST(VtermTerminal, AnswersQueriesFromItsTable) {
   options.responder = AnswerTable().Answer("\x1b[>c", "").Answer("\x1b[>0q", answer).Responder();
   VtermTerminal term(options);
   // XTVERSION's answer from the table, then DA1's from the emulator.
-  std::string hex;
-  for (unsigned char c : answer + "\x1b[?1;2c") {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", c);
-    hex += digits;
-  }
-  ASSERT_TRUE(term.WaitForText(hex)) << term.Describe();
+  ASSERT_TRUE(term.WaitForText(Hex(answer + "\x1b[?1;2c"))) << term.Describe();
   EXPECT_EQ(term.TextAt(1, 1, 3), "red");
   EXPECT_EQ(term.Cell(1, 1).fg_index, 1);
+}
+
+// As a recorded terminal, the test terminal answers what that one answered and prints what it
+// printed of the questions it did not understand, in their place.
+TEST(VtermTerminal, AnswersAndPrintsAsARecordedTerminal) {
+  const NamedTerminal& qterminal = NamedTerminalCalled("qterminal");
+  const std::string answers = qterminal.da2 + qterminal.da1;
+  LaunchOptions options = Shell(
+      "stty raw -echo; printf '<\\033[>c\\033[?1036$p\\033[?2004$p\\033P$q q\\033\\\\>"
+      "\\033[c'; head -c " +
+      std::to_string(answers.size()) + " | od -An -tx1 | tr -d ' \\n'; sleep 10");
+  RunIn(qterminal, options);
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitForText(Hex(answers))) << term.Describe();
+  EXPECT_EQ(term.TextAt(1, 1, 8), "<pp$q q>") << term.Describe();
 }
 
 }  // namespace

@@ -242,8 +242,9 @@ void PtyTerminal::Show(std::string_view bytes) {
   }
   splitter_.Split(bytes, [&](std::string_view piece, bool sequence) {
     if (sequence) {
-      if (std::optional<std::string> answer = responder_(piece)) {
-        Answer(*answer);
+      if (std::optional<TerminalAnswer> answer = responder_(piece)) {
+        Answer(answer->reply);
+        if (!answer->shown.empty()) screen_->Feed(answer->shown);
         return;
       }
     }

@@ -23,6 +23,7 @@
 #include "platform/exits.h"
 #include "platform/program_runner.h"
 #include "platform/text_file.h"
+#include "pty/named_terminals.h"
 #include "pty/pty_output.h"
 
 namespace quorrand {
@@ -336,8 +337,8 @@ TEST(TerminalDevices, KeysTypedWhileTheTerminalIsAskedAreKeptAndLateAnswersAreNo
   ASSERT_NE(devices, nullptr) << error;
   const VideoState video;  // kept: a grid presented while keys wait is drawn later
   devices->Present(video);
-  pty.Type("\x1b[?1036;2$y\x1bP>|XTerm(379)\x1b\\\x1b]12;rgb:0000/0000/0000\x07"
-           "\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cw");
+  // xterm's answers to all that was asked, late.
+  pty.Type(testing::AnswersTo(testing::NamedTerminalCalled("xterm"), pty.Output()) + "w");
   KeyStroke key;
   ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'q');

@@ -13,8 +13,10 @@
 #include "platform/pc_keys.h"
 #include "platform/terminal/knowing/terminal_kinds.h"
 #include "platform/terminal/knowing/terminal_modes.h"
+#include "platform/terminal/knowing/terminal_query.h"
 #include "pty/escaped_bytes.h"
 #include "pty/model_terminal.h"
+#include "pty/named_terminals.h"
 
 namespace quorrand {
 namespace {
@@ -194,24 +196,14 @@ constexpr ModeReport kOn = ModeReport::kSet;
 constexpr ModeReport kOff = ModeReport::kReset;
 constexpr ModeReport kNone = ModeReport::kNotRecognised;
 
-const Answered kXtermAnswers = {{64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28},
-                                {41, 379, 0},
-                                "XTerm(379)",
-                                {{1036, kOff}, {1049, kOff}, {2004, kOff}, {2026, kNone}, {25, kOn}},
-                                2,
-                                "rgb:0000/0000/0000"};
-const Answered kVteAnswers = {
-    {65, 1, 9},
-    {65, 7006, 1},
-    "",
-    {{1036, kOn}, {1049, kOff}, {2004, kOff}, {2026, ModeReport::kPermanentlyReset}, {25, kOn}},
-    0,
-    "rgb:ffff/ffff/ffff"};
-const Answered kUrxvtAnswers = {
-    {1, 2}, {85, 95, 0}, "", {{1036, kNone}, {1049, kOff}, {2004, kOff}, {2026, kNone}, {25, kOn}}};
-const Answered kStAnswers = {{6}, {}, "", {}, -1, "rgb:cccc/cccc/cccc"};
-const Answered kTmuxAnswers = {{1, 2}, {84, 0, 0}, "tmux 3.3a"};
-const Answered kScreenAnswers = {{1, 2}, {83, 40900, 0}};
+// `facts` with the answers that the recorded terminal `name` (tests/pty/named_terminals.h)
+// gives to the questions the program asks a terminal of those facts.
+TerminalFacts AnsweredAs(const char* name, TerminalFacts facts) {
+  ReplyParser parser;
+  parser.Add(testing::AnswersTo(testing::NamedTerminalCalled(name), QueryBytes(facts)));
+  facts.replies = parser.Replies();
+  return facts;
+}
 
 // Each kind of the table, as it shows itself: its TERM and terminfo entry, its environment and
 // its answers (where the kind was measured), or its environment and TERM alone.
@@ -222,16 +214,18 @@ struct KindFacts {
 const std::vector<KindFacts>& EachKind() {
   static const std::vector<KindFacts> kinds = {
       // Over ssh: TERM passed on, XTERM_VERSION not; known by its answers alone.
-      {"xterm", Facts("xterm-256color", 256, kXtermStrings, {}, kXtermAnswers)},
-      {"VTE", Facts("xterm-256color", 256, kXtermStrings,
-                    {{"VTE_VERSION", "7006"}}, kVteAnswers)},
-      {"urxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings, {}, kUrxvtAnswers)},
-      {"st", Facts("st-256color", 256, kStStrings, {}, kStAnswers)},
+      {"xterm", AnsweredAs("xterm", Facts("xterm-256color", 256, kXtermStrings, {}, {}))},
+      {"VTE", AnsweredAs("xfce4-terminal", Facts("xterm-256color", 256, kXtermStrings,
+                                                 {{"VTE_VERSION", "7006"}}, {}))},
+      {"urxvt", AnsweredAs("urxvt", Facts("rxvt-unicode-256color", 256, kRxvtStrings, {}, {}))},
+      {"st", AnsweredAs("st", Facts("st-256color", 256, kStStrings, {}, {}))},
       // tmux inside xterm: the outer terminal's variables are still set.
-      {"tmux", Facts("tmux-256color", 256, kTmuxStrings,
-                     {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"XTERM_VERSION", "XTerm(379)"}},
-                     kTmuxAnswers)},
-      {"screen", Facts("screen", 8, kScreenStrings, {{"STY", "1.pts-0"}}, kScreenAnswers)},
+      {"tmux",
+       AnsweredAs("tmux",
+                  Facts("tmux-256color", 256, kTmuxStrings,
+                        {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"XTERM_VERSION", "x"}}, {}))},
+      {"screen",
+       AnsweredAs("screen", Facts("screen", 8, kScreenStrings, {{"STY", "1.pts-0"}}, {}))},
       {"kitty", Facts("xterm-kitty", 256, kKittyStrings, {{"KITTY_WINDOW_ID", "1"}}, {})},
       {"the Linux console", Facts("linux", 8, kLinuxStrings, {}, {})},
       {"xterm-compatible", Facts("xterm-256color", 256, kXtermStrings, {}, {})},
@@ -482,20 +476,18 @@ TEST(TerminalPlan, AnAnswerWinsOverTheEnvironmentWhichWinsOverTerm) {
     const char* kind;
   };
   const Case cases[] = {
-      {"XTERM_VERSION", Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "XTerm(379)"}}, {}),
-       "xterm"},
+      {"XTERM_VERSION", Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {}), "xterm"},
       {"xterm's DA2 alone", Facts("xterm", 8, kXtermStrings, {}, {{1, 2}, {41, 390, 0}}),
        "xterm"},
       {"XTVERSION over a DA2 of another", Facts("xterm", 8, kXtermStrings, {},
                                                 {{1, 2}, {41, 0, 0}, "tmux 3.4"}),
        "tmux"},
       {"VTE's answers under XTERM_VERSION",
-       Facts("xterm-256color", 256, kXtermStrings, {{"XTERM_VERSION", "XTerm(379)"}},
-             kVteAnswers),
+       AnsweredAs("xfce4-terminal",
+                  Facts("xterm-256color", 256, kXtermStrings, {{"XTERM_VERSION", "x"}}, {})),
        "VTE"},
-      {"screen inside xterm, by STY", Facts("screen", 8, kScreenStrings,
-                                             {{"STY", "1"}, {"XTERM_VERSION", "XTerm(379)"}}, {}),
-       "screen"},
+      {"screen inside xterm, by STY",
+       Facts("screen", 8, kScreenStrings, {{"STY", "1"}, {"XTERM_VERSION", "x"}}, {}), "screen"},
       {"tmux under TERM=screen", Facts("screen-256color", 256, kScreenStrings, {{"TMUX", "x"}}, {}),
        "tmux"},
       {"TERM=screen alone", Facts("screen-256color", 256, kScreenStrings, {}, {}), "screen"},
@@ -507,8 +499,8 @@ TEST(TerminalPlan, AnAnswerWinsOverTheEnvironmentWhichWinsOverTerm) {
        "xterm-compatible"},
       {"kitty's own TERM", Facts("xterm-kitty", 256, kKittyStrings, {}, {}), "kitty"},
       {"rxvt", Facts("rxvt", 8, kRxvtStrings, {}, {}), "urxvt"},
-      {"st's DA1 under another TERM", Facts("xterm-256color", 256, kXtermStrings, {}, kStAnswers),
-       "st"},
+      {"st's DA1 under another TERM",
+       AnsweredAs("st", Facts("xterm-256color", 256, kXtermStrings, {}, {})), "st"},
       {"the Linux console's DA1, the same as st's", Facts("linux", 8, kLinuxStrings, {}, {{6}}),
        "the Linux console"},
       {"a DA1 that names nothing: TERM decides", Facts("rxvt", 8, kRxvtStrings, {}, {{62, 22}}),
@@ -599,7 +591,7 @@ TEST(TerminalPlan, GlyphsAndKeysByLocaleAndEntry) {
 
 TEST(TerminalPlan, TheCursorShapeIsAskedForInTheSetupOnlyWhereItWasNotAtStart) {
   const TerminalFacts by_environment =
-      Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "XTerm(379)"}}, {});
+      Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {});
   const TerminalPlan asks = MakeTerminalPlan(by_environment);
   EXPECT_TRUE(asks.asks_cursor_style);
   EXPECT_TRUE(asks.setup.ends_with("\x1bP$q q\x1b\\"));
@@ -611,7 +603,7 @@ TEST(TerminalPlan, TheCursorShapeIsAskedForInTheSetupOnlyWhereItWasNotAtStart) {
   EXPECT_NE(MakeRestore(answered_late, {.cursor_shown = true}).find("\x1b[5 q"),
             std::string::npos);
   // Asked at start, answered or not: not again.
-  EXPECT_FALSE(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, {}, kXtermAnswers))
+  EXPECT_FALSE(MakeTerminalPlan(AnsweredAs("xterm", Facts("xterm", 8, kXtermStrings, {}, {})))
                    .asks_cursor_style);
   EXPECT_FALSE(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}},
                                       {{1, 2}, {41, 379, 0}}))

@@ -19,6 +19,7 @@
 #include "platform/terminal/input/key_decoder.h"
 #include "platform/terminal/knowing/terminal_modes.h"
 #include "pty/escaped_bytes.h"
+#include "pty/named_terminals.h"
 
 namespace quorrand {
 namespace {
@@ -31,60 +32,34 @@ constexpr ModeReport kSet = ModeReport::kSet;
 constexpr ModeReport kReset = ModeReport::kReset;
 constexpr ModeReport kUnknown = ModeReport::kNotRecognised;
 
-// The DECRQM answer for `mode` in `state`.
-std::string ModeAnswer(int mode, int state) {
-  return "\x1b[?" + std::to_string(mode) + ";" + std::to_string(state) + "$y";
+// The facts of the recorded terminal `terminal` as the program finds them before it asks: its
+// TERM and its variables.
+TerminalFacts FactsOf(const testing::NamedTerminal& terminal) {
+  TerminalFacts facts;
+  for (const auto& [name, value] : terminal.environment) {
+    if (name == "TERM") {
+      facts.term = value;
+    } else {
+      facts.environment[name] = value;
+    }
+  }
+  return facts;
 }
 
-// What the terminals here answered to the questions, in the order asked.
+// What each recorded terminal (tests/pty/named_terminals.h) that answers anything answers to
+// the questions the program asks it, in the order asked.
 struct Answered {
   const char* terminal;
   std::string bytes;
-  TerminalReplies replies;
 };
 
-std::vector<Answered> RealAnswers() {
-  auto replies = [](std::vector<int> da1, std::vector<int> da2, std::string version,
-                    Modes modes, int style, std::string colour) {
-    TerminalReplies r;
-    r.answered = true;
-    r.da1 = std::move(da1);
-    r.da2 = std::move(da2);
-    r.version = std::move(version);
-    r.modes = std::move(modes);
-    r.cursor_style = style;
-    r.cursor_colour = std::move(colour);
-    return r;
-  };
-  return {
-      {"xterm",
-       "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c" + ModeAnswer(1036, 2) + ModeAnswer(2004, 2) +
-           ModeAnswer(2026, 0) + ModeAnswer(25, 1) +
-           "\x1bP1$r2 q\x1b\\\x1b]12;rgb:0000/0000/0000\x07"
-           "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
-       replies({64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28}, {41, 379, 0}, "XTerm(379)",
-               {{1036, kReset}, {2004, kReset}, {2026, kUnknown}, {25, kSet}}, 2,
-               "rgb:0000/0000/0000")},
-      {"urxvt",
-       "\x1b[>85;95;0c" + ModeAnswer(1036, 0) + ModeAnswer(2004, 2) + ModeAnswer(2026, 0) +
-           ModeAnswer(25, 1) + "\x1b[?1;2c",
-       replies({1, 2}, {85, 95, 0}, "",
-               {{1036, kUnknown}, {2004, kReset}, {2026, kUnknown}, {25, kSet}}, -1, "")},
-      {"st", "\x1b]12;rgb:cccc/cccc/cccc\x07\x1b[?6c",
-       replies({6}, {}, "", {}, -1, "rgb:cccc/cccc/cccc")},
-      {"VTE",
-       "\x1b[>65;7006;1c" + ModeAnswer(1036, 1) + ModeAnswer(2004, 2) + ModeAnswer(2026, 4) +
-           ModeAnswer(25, 1) + "\x1bP1$r0 q\x1b\\\x1b]12;rgb:ffff/ffff/ffff\x07\x1b[?65;1;9c",
-       replies({65, 1, 9}, {65, 7006, 1}, "",
-               {{1036, kSet},
-                {2004, kReset},
-                {2026, ModeReport::kPermanentlyReset},
-                {25, kSet}},
-               0, "rgb:ffff/ffff/ffff")},
-      {"tmux", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c",
-       replies({1, 2}, {84, 0, 0}, "tmux 3.3a", {}, -1, "")},
-      {"screen", "\x1b[>83;40900;0c\x1b[?1;2c", replies({1, 2}, {83, 40900, 0}, "", {}, -1, "")},
-  };
+std::vector<Answered> RecordedAnswers() {
+  std::vector<Answered> all;
+  for (const testing::NamedTerminal& terminal : testing::NamedTerminals()) {
+    if (terminal.da1.empty()) continue;
+    all.push_back({terminal.name, testing::AnswersTo(terminal, QueryBytes(FactsOf(terminal)))});
+  }
+  return all;
 }
 
 void ExpectReplies(const TerminalReplies& got, const TerminalReplies& want) {
@@ -121,11 +96,88 @@ TEST(TerminalQuery, AsksEveryModeTheProgramChangesAndDa1Last) {
   EXPECT_EQ(QueryBytes(console), "\x1b[c");
 }
 
+TEST(ReplyParser, TakesWhatEachTerminalSaid) {
+  auto replies = [](std::vector<int> da1, std::vector<int> da2, std::string version,
+                    Modes modes, int style, std::string colour) {
+    TerminalReplies r;
+    r.answered = true;
+    r.da1 = std::move(da1);
+    r.da2 = std::move(da2);
+    r.version = std::move(version);
+    r.modes = std::move(modes);
+    r.cursor_style = style;
+    r.cursor_colour = std::move(colour);
+    return r;
+  };
+  struct Case {
+    const char* terminal;
+    TerminalReplies replies;
+  };
+  const Case cases[] = {
+      {"xterm",
+       replies({64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28}, {41, 379, 0}, "XTerm(379)",
+               {{1, kReset},
+                {7, kSet},
+                {12, kReset},
+                {25, kSet},
+                {1036, kReset},
+                {2004, kReset},
+                {2026, kUnknown}},
+               2, "rgb:0000/0000/0000")},
+      {"urxvt",
+       replies({1, 2}, {85, 95, 0}, "",
+               {{1, kReset},
+                {7, kSet},
+                {12, kUnknown},
+                {25, kSet},
+                {1036, kUnknown},
+                {2004, kReset},
+                {2026, kUnknown}},
+               -1, "")},
+      {"st", replies({6}, {}, "", {}, -1, "rgb:cccc/cccc/cccc")},
+      {"xfce4-terminal",
+       replies({65, 1, 9}, {65, 7006, 1}, "",
+               {{1, kReset},
+                {7, kSet},
+                {12, kReset},
+                {25, kSet},
+                {1036, kSet},
+                {2004, kReset},
+                {2026, ModeReport::kPermanentlyReset}},
+               0, "rgb:ffff/ffff/ffff")},
+      {"tmux", replies({1, 2}, {84, 0, 0}, "tmux 3.3a", {}, -1, "")},
+      {"screen", replies({1, 2}, {83, 40900, 0}, "", {}, -1, "")},
+      // A DA1 with an empty last parameter; the colour ended by ST.
+      {"kitty",
+       replies({62, 0}, {1, 4000, 26}, "kitty(0.26.5)",
+               {{1, kReset},
+                {7, kSet},
+                {12, kReset},
+                {25, kSet},
+                {1036, kUnknown},
+                {2004, kReset},
+                {2026, kReset}},
+               1, "rgb:cccc/cccc/cccc")},
+      {"qterminal", replies({1, 2}, {0, 115, 0}, "", {}, -1, "")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    const testing::NamedTerminal& terminal = testing::NamedTerminalCalled(c.terminal);
+    ReplyParser parser;
+    parser.Add(testing::AnswersTo(terminal, QueryBytes(FactsOf(terminal))));
+    ExpectReplies(parser.Replies(), c.replies);
+  }
+}
+
 TEST(ReplyParser, TakesEachTerminalsAnswersHoweverTheyAreSplit) {
-  for (const Answered& answered : RealAnswers()) {
+  for (const Answered& answered : RecordedAnswers()) {
     SCOPED_TRACE(answered.terminal);
     const std::string& bytes = answered.bytes;
-    // Whole, cut in two at every byte, and a byte at a time.
+    ReplyParser whole;
+    whole.Add(bytes);
+    ASSERT_TRUE(whole.Complete());
+    EXPECT_EQ(EscapedBytes(whole.TakeOther()), "");
+    // Cut in two at every byte, and a byte at a time.
     for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
       ReplyParser parser;
       parser.Add(std::string_view(bytes).substr(0, cut));
@@ -133,11 +185,11 @@ TEST(ReplyParser, TakesEachTerminalsAnswersHoweverTheyAreSplit) {
       parser.Add(std::string_view(bytes).substr(cut));
       ASSERT_TRUE(parser.Complete()) << cut;
       EXPECT_EQ(EscapedBytes(parser.TakeOther()), "") << cut;
-      if (cut == 0) ExpectReplies(parser.Replies(), answered.replies);
+      ExpectReplies(parser.Replies(), whole.Replies());
     }
     ReplyParser parser;
     for (char byte : bytes) parser.Add(std::string_view(&byte, 1));
-    ExpectReplies(parser.Replies(), answered.replies);
+    ExpectReplies(parser.Replies(), whole.Replies());
   }
 }
 
@@ -145,9 +197,10 @@ TEST(ReplyParser, KeysTypedDuringTheWaitComeThroughInOrder) {
   ReplyParser parser;
   // A letter, an arrow key between two answers, a lone Esc just before an answer, an Alt key,
   // and keys in the read that brings DA1.
-  parser.Add("a\x1bP>|XTerm(379)\x1b\\\x1b[A");
-  parser.Add("\x1b[>41;");
-  parser.Add("379;0c\x1b\x1b[?1036;2$y\x1bx");
+  const testing::NamedTerminal& xterm = testing::NamedTerminalCalled("xterm");
+  parser.Add("a" + xterm.xtversion + "\x1b[A");
+  parser.Add(xterm.da2.substr(0, 6));  // "\x1b[>41;"
+  parser.Add(xterm.da2.substr(6) + "\x1b\x1b[?1036;2$y\x1bx");
   parser.Add("\x1b[?64;1c" "z\x1b[?1;2c");
   ASSERT_TRUE(parser.Complete());
   EXPECT_EQ(EscapedBytes(parser.TakeOther()), EscapedBytes("a\x1b[A\x1b\x1bxz\x1b[?1;2c"));
@@ -208,7 +261,7 @@ TEST(ReplyParser, TextThatCouldCarryControlBytesIsNotKept) {
 // The wait ended before the answers did: what came of them goes to the key decoder, and so does
 // the rest when it arrives; none of it becomes a key.
 TEST(ReplyParser, AnAnswerLateForTheWaitIsNeverTakenForKeys) {
-  for (const Answered& answered : RealAnswers()) {
+  for (const Answered& answered : RecordedAnswers()) {
     SCOPED_TRACE(answered.terminal);
     const std::string& bytes = answered.bytes;
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
