@@ -382,11 +382,11 @@ bool HaveProgram(const std::string& name) {
 using RowCell = std::function<std::string(const Figures&)>;
 std::function<void(const char*, const RowCell&)> StartTable(const std::vector<Figures>& all) {
   std::printf("\n%-28s", "");
-  for (const Figures& f : all) std::printf("%14s", f.name.c_str());
+  for (const Figures& f : all) std::printf("%15s", f.name.c_str());
   std::printf("\n");
   return [&all](const char* label, const RowCell& cell) {
     std::printf("%-28s", label);
-    for (const Figures& f : all) std::printf("%14s", cell(f).c_str());
+    for (const Figures& f : all) std::printf("%15s", cell(f).c_str());
     std::printf("\n");
   };
 }
