@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/drawing/terminal_sequences.h"
 #include "platform/terminal/knowing/terminal_facts.h"
 #include "platform/terminal/knowing/terminal_kinds.h"
 #include "platform/terminal/knowing/terminal_plan.h"
@@ -25,12 +26,6 @@ using quorrand::TerminalFacts;
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// The capabilities filled from the input, in order.
-constexpr const char* kCapabilities[] = {
-    "smcup", "rmcup", "smkx",  "rmkx", "rmam", "smam", "enacs", "civis", "cnorm", "Ss",
-    "Se",    "Cs",    "Cr",    "rep",  "acsc", "smacs", "rmacs", "clear", "cup",
-};
 
 // Takes the input apart at NUL bytes.
 class Fields {
@@ -61,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TerminalFacts facts;
   facts.term = fields.Next();
   facts.colours = fields.Number();
-  for (const char* name : kCapabilities) {
+  // The string capabilities the plan reads, in the table's order (the keys' only feed the key
+  // decoder).
+  for (const quorrand::CapabilityRow& row : quorrand::kCapabilities) {
+    if (row.type != quorrand::CapabilityType::kString &&
+        row.type != quorrand::CapabilityType::kExtension) {
+      continue;
+    }
     std::string value = fields.Next();
-    if (!value.empty()) facts.strings[name] = value;
+    if (!value.empty()) facts.strings[std::string(row.name)] = value;
   }
   const int environment = fields.Number();
   const std::vector<std::string_view> names = quorrand::KindEnvironmentNames();
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const quorrand::TerminalPlan plan = quorrand::MakeTerminalPlan(facts);
   if (!plan.refusal.empty()) return 0;
-  const std::string restore = quorrand::MakeRestore(facts, {.cursor_shown = true});
+  const std::string restore = quorrand::MakeRestore(plan, facts, {.cursor_shown = true});
   Check(plan.restore.size() <= restore.size());
   // Terminfo strings of any length would not fit; the program refuses those at start.
   if (plan.setup.size() > quorrand::kMaxTtyBytes || restore.size() > quorrand::kMaxTtyBytes) {
@@ -104,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorrand::testing::ModelTerminal terminal;
   terminal.Feed(plan.setup);
   const std::vector<int> entered = terminal.changes;
+  // A frame cut short inside its synchronized output.
+  if (plan.profile.synchronized) terminal.Feed(quorrand::kBeginSynchronized);
   const std::size_t restore_starts = terminal.changes.size();
   terminal.Feed(restore);
   const std::vector<int> left(terminal.changes.begin() + static_cast<long>(restore_starts),
@@ -115,10 +118,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(given_back);
     // Where the terminal said what it had, that is what it has again.
     const ModeReport report = replies.Mode(mode);
-    if (!quorrand::KindOf(facts).saves_modes &&
-        (report == ModeReport::kSet || report == ModeReport::kReset)) {
+    if (!plan.kind->saves_modes && (report == ModeReport::kSet || report == ModeReport::kReset)) {
       Check(terminal.modes[mode] == (report == ModeReport::kSet));
     }
+  }
+  // Synchronized output ends with the restore, and is then as the terminal said it had it.
+  if (plan.profile.synchronized) {
+    Check(terminal.modes[quorrand::kSynchronizedOutputMode] ==
+          (replies.Mode(quorrand::kSynchronizedOutputMode) == ModeReport::kSet));
+  }
+  // What the terminal said of its cursor's colour is sent back only where it is a colour (where
+  // no terminfo string sends an OSC of its own).
+  const bool osc_in_terminfo =
+      std::any_of(facts.strings.begin(), facts.strings.end(), [](const auto& capability) {
+        return capability.second.find(quorrand::kOscPrefix) != std::string::npos;
+      });
+  if (!osc_in_terminfo && !replies.cursor_colour.empty() &&
+      !quorrand::IsColour(replies.cursor_colour)) {
+    Check(restore.find(quorrand::SetCursorColour(replies.cursor_colour)) == std::string::npos);
   }
   return 0;
 }

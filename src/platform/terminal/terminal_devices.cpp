@@ -72,6 +72,7 @@ class TerminalDevices : public Devices {
   int input_fd_;               // where keys come from
   int output_fd_;              // where the screen goes
   TerminalFacts facts_;        // what the plan was made from, for the restore after answers
+  TerminalPlan plan_;          // what the terminal gets, made once at start
   TerminalChanges changes_;    // what the program did since that is given back
   std::string restore_;        // gives the terminal back (prepared at start and on answers)
   std::string farewell_;       // sent after it at the end (the user's window size)
@@ -115,7 +116,7 @@ bool TerminalDevices::Open(std::string& error) {
   if (!GatherTerminalFacts(output_fd_, KindEnvironmentNames(), facts, error)) return false;
   // Whether the program can run here at all terminfo tells: a terminal it cannot use is not
   // asked anything.
-  if (std::string refusal = MakeTerminalPlan(facts).refusal; !refusal.empty()) {
+  if (std::string refusal = TerminalRefusal(facts); !refusal.empty()) {
     error = std::move(refusal);
     return false;
   }
@@ -130,7 +131,8 @@ bool TerminalDevices::Open(std::string& error) {
   open_ = true;
   std::string typed;  // keys typed while the terminal was asked
   facts.replies = AskTerminal(input_fd_, output_fd_, facts, kQueryBound, typed);
-  const TerminalPlan plan = MakeTerminalPlan(facts);
+  plan_ = MakeTerminalPlan(facts);
+  const TerminalPlan& plan = plan_;
   facts_ = facts;
   restore_ = plan.restore;
   bell_ = plan.bell;
@@ -142,7 +144,7 @@ bool TerminalDevices::Open(std::string& error) {
   // A terminal too small for the grid is asked once to grow; if it does, its size comes back
   // at the end.
   const int width = display_.Width(), height = display_.Height();
-  if (const std::string request = ResizeRequest(facts_, width, height); !request.empty()) {
+  if (const std::string request = ResizeRequest(plan_, width, height); !request.empty()) {
     display_.Send(request);
     asked_from_columns_ = width;
     asked_from_lines_ = height;
@@ -160,7 +162,7 @@ TerminalDevices::~TerminalDevices() {
 }
 
 void TerminalDevices::UpdateRestore() {
-  std::string restore = MakeRestore(facts_, changes_);
+  std::string restore = MakeRestore(plan_, facts_, changes_);
   std::string farewell = MakeFarewell(changes_);
   std::string error;
   // Too long to keep: the bytes made at start stay, which give back all but the answers.

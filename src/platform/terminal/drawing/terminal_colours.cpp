@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/terminal/drawing/terminal_sequences.h"
+
 namespace quorrand {
 namespace {
 
@@ -127,7 +129,8 @@ SgrLook LookOf(int cell_look, ColourDepth depth, bool blink) {
 }
 
 std::string FullSgr(const SgrLook& look, ColourDepth depth) {
-  std::string out = "\x1b[0";
+  std::string out(kCsiPrefix);
+  out += '0';
   if (depth == ColourDepth::kMonochrome) {
     if (look.bold) out += ";1";
     if (look.faint) out += ";2";
@@ -169,7 +172,7 @@ std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink) {
   part(was.fg != next.fg, next.fg);
   part(was.bg != next.bg, next.bg);
   if (parts.empty()) return parts;
-  std::string change = "\x1b[" + parts + 'm';
+  std::string change = std::string(kCsiPrefix) + parts + 'm';
   std::string full = FullSgr(next, depth);
   return full.size() < change.size() ? full : change;
 }

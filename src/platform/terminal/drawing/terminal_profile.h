@@ -8,6 +8,7 @@
 
 #include "platform/terminal/drawing/terminal_colours.h"
 #include "platform/terminal/drawing/terminal_glyphs.h"
+#include "platform/terminal/drawing/terminal_sequences.h"
 
 namespace quorrand {
 
@@ -21,14 +22,14 @@ struct TerminalProfile {
   bool repeat_any_character = false;
   bool cursor_colour = false;      // the terminal takes the cursor's colour
   // What goes before and after the colour ("#rrggbb") that sets it: OSC 12, or terminfo's Cs.
-  std::string cursor_colour_start = "\x1b]12;";
-  std::string cursor_colour_end = "\x1b\\";
+  std::string cursor_colour_start = std::string(kCursorColourPrefix);
+  std::string cursor_colour_end = std::string(kStringTerminator);
   bool synchronized = true;        // frames are bracketed as synchronized output (mode 2026)
   GlyphSet glyphs;                 // the bytes for each character
   std::string enter_line_drawing;  // smacs
   std::string exit_line_drawing;   // rmacs
-  std::string cursor_invisible = "\x1b[?25l";  // civis
-  std::string cursor_visible = "\x1b[?25h";    // cnorm
+  std::string cursor_invisible = ResetPrivateMode(kCursorShownMode);  // civis
+  std::string cursor_visible = SetPrivateMode(kCursorShownMode);      // cnorm
   std::string clear_screen = "\x1b[H\x1b[2J";  // clear (homes the cursor too)
 };
 

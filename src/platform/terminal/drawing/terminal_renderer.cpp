@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/terminal/drawing/terminal_sequences.h"
+
 namespace quorrand {
 namespace {
-
-constexpr const char* kBeginSync = "\x1b[?2026h";
-constexpr const char* kEndSync = "\x1b[?2026l";
 
 // The cursor position sequence, with the column left out where it is the first.
 std::string MoveSequence(int row, int col) {
@@ -186,7 +185,8 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
   std::string out;
   CellWriter writer(out, profile, screen.known ? screen.attr : -1);
   if (!screen.known) {
-    out += "\x1b[0m" + profile.clear_screen;
+    out += kResetAttributes;
+    out += profile.clear_screen;
     writer.ForgetAttr();
     writer.Know(1, 1);
   }
@@ -261,7 +261,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
   if (shown && profile.cursor_shapes) {
     const int style = CursorStyle(next.cursor_shape);
     if (style != screen.cursor_style) {
-      out += "\x1b[" + std::to_string(style) + " q";
+      out += SetCursorStyle(style);
       screen.cursor_style = style;
     }
   }
@@ -273,7 +273,10 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
   screen.cursor_shown = shown;
   screen.attr = writer.Attr();
   if (out.empty() || !profile.synchronized) return out;
-  return kBeginSync + out + kEndSync;
+  std::string synchronized(kBeginSynchronized);
+  synchronized += out;
+  synchronized += kEndSynchronized;
+  return synchronized;
 }
 
 std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
@@ -284,8 +287,9 @@ std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
                            ". Enlarge the window to " + std::to_string(kScreenCols) + "x" +
                            std::to_string(kScreenRows) + ", or press Esc to leave.";
   const std::vector<std::string> lines = WrapWords(text, width);
-  std::string out = profile.synchronized ? kBeginSync : "";
-  out += "\x1b[0m" + profile.clear_screen + profile.cursor_invisible;
+  std::string out(profile.synchronized ? kBeginSynchronized : "");
+  out += kResetAttributes;
+  out += profile.clear_screen + profile.cursor_invisible;
   const int first_row = std::max(1, (height - static_cast<int>(lines.size())) / 2 + 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = first_row + static_cast<int>(i);
@@ -293,7 +297,7 @@ std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
     const int col = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
     out += MoveSequence(row, col) + lines[i];
   }
-  if (profile.synchronized) out += kEndSync;
+  if (profile.synchronized) out += kEndSynchronized;
   screen.known = false;
   screen.cursor_shown = false;
   return out;
@@ -319,7 +323,8 @@ std::string RenderLastWords(const Frame& frame, int top, int bottom,
       writer.Put(frame.cells[first + static_cast<std::size_t>(col)]);
     }
     writer.End();
-    out += "\x1b[0m\r\n";
+    out += kResetAttributes;
+    out += "\r\n";
   }
   return out;
 }

@@ -11,15 +11,6 @@
 namespace quorrand {
 namespace {
 
-// Capabilities outside terminfo's standard set (extensions some entries carry) that the
-// program reads; the standard ones are all gathered without naming them.
-constexpr const char* kExtendedStrings[] = {
-    "Ss",  // set the cursor style (DECSCUSR)
-    "Se",  // reset it to the terminal's own
-    "Cs",  // set the cursor's colour
-    "Cr",  // reset it to the terminal's own
-};
-
 const char* Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -88,8 +79,8 @@ ModeReport TerminalReplies::Mode(int mode) const {
   return it != modes.end() ? it->second : ModeReport::kUnanswered;
 }
 
-std::string TerminalFacts::String(const std::string& name) const {
-  const auto it = strings.find(name);
+std::string TerminalFacts::String(Capability capability) const {
+  const auto it = strings.find(std::string(CapabilityName(capability)));
   return it != strings.end() ? it->second : std::string();
 }
 
@@ -103,15 +94,21 @@ bool GatherTerminalFacts(int fd, const std::vector<std::string_view>& kind_varia
   }
   TerminfoEntry info;
   if (!info.Load(facts.term, fd, error)) return false;
-  facts.colours = info.Number("colors");
-  facts.columns = info.Number("cols");
-  facts.lines = info.Number("lines");
-  auto gather = [&](const char* name) {
-    std::string value = info.String(name);
+  const auto number = [&info](Capability capability) {
+    return info.Number(std::string(CapabilityName(capability)).c_str());
+  };
+  facts.colours = number(Capability::kColours);
+  facts.columns = number(Capability::kColumns);
+  facts.lines = number(Capability::kLines);
+  const auto gather = [&](const std::string& name) {
+    std::string value = info.String(name.c_str());
     if (!value.empty()) facts.strings.emplace(name, std::move(value));
   };
+  // The standard strings all, without naming them; of the extensions, those the program reads.
   for (const char* name : TerminfoEntry::StandardStringNames()) gather(name);
-  for (const char* name : kExtendedStrings) gather(name);
+  for (const CapabilityRow& row : kCapabilities) {
+    if (row.type == CapabilityType::kExtension) gather(std::string(row.name));
+  }
 
   facts.colorterm = Env("COLORTERM");
   facts.no_color = *Env("NO_COLOR") != '\0';

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/terminal/drawing/terminal_glyphs.h"
+#include "platform/terminal/knowing/terminal_capabilities.h"
 
 namespace quorrand {
 
@@ -74,8 +75,8 @@ struct TerminalFacts {
   // --- The terminal's own answers (filled in by AskTerminal, terminal_query.h).
   TerminalReplies replies;
 
-  // The string capability `name`, empty when the terminal lacks it.
-  std::string String(const std::string& name) const;
+  // The string capability `capability`, empty when the terminal lacks it.
+  std::string String(Capability capability) const;
 };
 
 // Gathers the facts of the terminal on `fd` from TERM, its terminfo entry, the other

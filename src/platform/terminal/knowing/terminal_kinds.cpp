@@ -130,7 +130,7 @@ const TerminalKind kKinds[] = {
         .cursor_colour = true,
         // It neither answers OSC 12 nor takes OSC 112: its default, the foreground of its
         // own default colours, is set again.
-        .cursor_colour_reset = "\x1b]12;rgb:0000/0000/0000\x1b\\",
+        .own_cursor_colour = "rgb:0000/0000/0000",
     },
     {
         .name = "st",
@@ -141,7 +141,7 @@ const TerminalKind kKinds[] = {
         .cursor_style = 2,
         .cursor_colour = true,
         // It takes no OSC 112: its default colour is set again where it did not say the user's.
-        .cursor_colour_reset = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
+        .own_cursor_colour = "rgb:cccc/cccc/cccc",
     },
     {
         .name = "the Linux console",

@@ -63,10 +63,10 @@ struct TerminalKind {
   // user's nor terminfo has Se: 0 is "the terminal's own default" where the kind takes that.
   int cursor_style = 0;
   bool cursor_colour = false;  // it takes the cursor's colour (OSC 12, or terminfo's Cs)
-  // The cursor's colour given back where the terminal did not say the user's (OSC 12 asked at
-  // start) and terminfo has no Cr: OSC 112, or where a kind takes no reset, its own default
-  // set again.
-  std::string_view cursor_colour_reset = "\x1b]112\x1b\\";
+  // Where it takes no reset of the cursor's colour (OSC 112), its own default colour
+  // ("rgb:cccc/cccc/cccc"), set again where the terminal did not say the user's (OSC 12 asked
+  // at start) and terminfo has no Cr; empty: it takes OSC 112.
+  std::string_view own_cursor_colour = {};
   // XTSAVE and XTRESTORE (CSI ? Pm s, CSI ? Pm r). Whether it reports its modes (DECRQM) needs
   // no column: every terminal is asked at start, and its answers say.
   bool saves_modes = false;

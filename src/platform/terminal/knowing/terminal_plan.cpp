@@ -1,29 +1,46 @@
 #include "platform/terminal/knowing/terminal_plan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include "platform/pc_keys.h"
-#include "platform/terminal/knowing/terminal_kinds.h"
+#include "platform/terminal/drawing/terminal_sequences.h"
+#include "platform/terminal/knowing/terminal_modes.h"
 
 namespace quorrand {
 namespace {
 
 // The terminfo capabilities of the keys the program knows, and the PC key each one is.
 struct KeyCapability {
-  const char* name;
-  KeyStroke key;
+  Capability capability;
+  std::uint8_t scan;  // the PC key's scan code (its character is 0)
 };
 constexpr KeyCapability kKeyCapabilities[] = {
-    {"kcuu1", {0, kScanUp}},    {"kcud1", {0, kScanDown}},    {"kcub1", {0, kScanLeft}},
-    {"kcuf1", {0, kScanRight}}, {"khome", {0, kScanHome}},    {"kend", {0, kScanEnd}},
-    {"kich1", {0, kScanIns}},   {"kdch1", {0, kScanDel}},     {"kpp", {0, kScanPgUp}},
-    {"knp", {0, kScanPgDn}},    {"kcbt", {0, kScanShiftTab}}, {"kf1", {0, kScanF1}},
-    {"kf2", {0, kScanF2}},      {"kf3", {0, kScanF3}},        {"kf4", {0, kScanF4}},
-    {"kf5", {0, kScanF5}},      {"kf6", {0, kScanF6}},        {"kf7", {0, kScanF7}},
-    {"kf8", {0, kScanF8}},      {"kf9", {0, kScanF9}},        {"kf10", {0, kScanF10}},
-    {"kf11", {0, kScanF11}},    {"kf12", {0, kScanF12}},
+    {Capability::kKeyUp, kScanUp},
+    {Capability::kKeyDown, kScanDown},
+    {Capability::kKeyLeft, kScanLeft},
+    {Capability::kKeyRight, kScanRight},
+    {Capability::kKeyHome, kScanHome},
+    {Capability::kKeyEnd, kScanEnd},
+    {Capability::kKeyInsert, kScanIns},
+    {Capability::kKeyDelete, kScanDel},
+    {Capability::kKeyPageUp, kScanPgUp},
+    {Capability::kKeyPageDown, kScanPgDn},
+    {Capability::kKeyBackTab, kScanShiftTab},
+    {Capability::kKeyF1, kScanF1},
+    {Capability::kKeyF2, kScanF2},
+    {Capability::kKeyF3, kScanF3},
+    {Capability::kKeyF4, kScanF4},
+    {Capability::kKeyF5, kScanF5},
+    {Capability::kKeyF6, kScanF6},
+    {Capability::kKeyF7, kScanF7},
+    {Capability::kKeyF8, kScanF8},
+    {Capability::kKeyF9, kScanF9},
+    {Capability::kKeyF10, kScanF10},
+    {Capability::kKeyF11, kScanF11},
+    {Capability::kKeyF12, kScanF12},
 };
 
 // One change the program makes to the terminal for its run: the bytes that make it and the
@@ -84,8 +101,7 @@ std::vector<Piece> Pieces(std::string_view text) {
 std::string Joined(const std::vector<Piece>& pieces) {
   std::string text;
   for (const Piece& piece : pieces) {
-    text += piece.mode < 0 ? piece.bytes
-                           : "\x1b[?" + std::to_string(piece.mode) + (piece.set ? 'h' : 'l');
+    text += piece.mode < 0 ? piece.bytes : PrivateMode(piece.mode, piece.set);
   }
   return text;
 }
@@ -108,8 +124,10 @@ UserMode UserModeOf(const TerminalFacts& facts, const TerminalKind& kind, int mo
     case ModeReport::kUnanswered:
       break;
   }
-  // Unasked, or no answer came: the mode's usual default, where the kind has one of its own.
-  if (mode == 1036) return {kind.meta_sends_escape ? 1 : 0, true};
+  // Unasked, or no answer came: where kinds differ, the kind's own default; else it is not
+  // known (terminfo's string that leaves the mode decides).
+  const ProgramMode* row = ProgramModeOf(mode);
+  if (row != nullptr && row->kind_default != nullptr) return {DefaultOf(*row, kind) ? 1 : 0, true};
   return {};
 }
 
@@ -177,58 +195,72 @@ Rgb VgaOfAnsiEntry(int entry) {
 // kind takes them.
 Mode VgaPalette(const TerminalFacts& facts, const TerminalKind& kind) {
   Mode palette;
-  if (ChooseColourDepth(facts) == ColourDepth::kMonochrome) return palette;
+  if (ChooseColourDepth(facts, kind) == ColourDepth::kMonochrome) return palette;
   char text[32];
   if (kind.palette == PaletteWay::kOsc4) {
-    palette.enter = "\x1b]4";
+    std::string entries;
     for (int entry = 0; entry < 16; ++entry) {
       const Rgb rgb = VgaOfAnsiEntry(entry);
       std::snprintf(text, sizeof text, ";%d;rgb:%02x/%02x/%02x", entry, rgb.r, rgb.g, rgb.b);
-      palette.enter += text;
+      entries += text;
     }
-    palette.enter += "\x1b\\";
-    palette.leave = "\x1b]104\x1b\\";
+    palette.enter = PaletteColours(entries);
+    palette.leave = kPaletteReset;
   } else if (kind.palette == PaletteWay::kLinuxConsole) {
     for (int entry = 0; entry < 16; ++entry) {
       const Rgb rgb = VgaOfAnsiEntry(entry);
-      std::snprintf(text, sizeof text, "\x1b]P%x%02x%02x%02x", entry, rgb.r, rgb.g, rgb.b);
+      std::snprintf(text, sizeof text, "%x%02x%02x%02x", entry, rgb.r, rgb.g, rgb.b);
+      palette.enter += kLinuxPaletteEntry;
       palette.enter += text;
     }
-    palette.leave = "\x1b]R";
+    palette.leave = kLinuxPaletteReset;
   }
   return palette;
 }
 
 // True where the terminal has both ways of the alternate screen.
 bool HasAlternateScreen(const TerminalFacts& facts) {
-  return !facts.String("smcup").empty() && !facts.String("rmcup").empty();
+  return !facts.String(Capability::kEnterCaMode).empty() &&
+         !facts.String(Capability::kExitCaMode).empty();
 }
 
-// The program's modes in the order they are entered, each as it can be given back; they are
-// left in reverse order. A new mode (one the terminal must be given back without) goes here.
+// The program's changes in the order they are made, each as it can be given back; they are
+// undone in reverse order. The private modes are those of the mode table (terminal_modes.h)
+// that the set-up enters.
 std::vector<Mode> ProgramModes(const TerminalFacts& facts, const TerminalKind& kind,
                                const TerminalProfile& profile) {
-  const std::vector<Mode> modes = {
-      {facts.String("enacs"), "", true},  // the line-drawing set made available
+  std::vector<Mode> modes = {
+      {facts.String(Capability::kEnableAcs), "", true},  // the line-drawing set made available
       // The alternate screen; without one the program's screen is cleared away at the end.
-      HasAlternateScreen(facts) ? Mode{facts.String("smcup"), facts.String("rmcup")}
-                                : Mode{"", profile.clear_screen, true},
-      VgaPalette(facts, kind),                       // the VGA colours
-      {facts.String("smkx"), facts.String("rmkx")},  // the keypad in application mode
-      {"\x1b[?1036h", "\x1b[?1036l"},                // the Meta key as an Esc prefix
-      {"\x1b[?2004h", "\x1b[?2004l"},                // bracketed paste
-      {facts.String("rmam"), facts.String("smam")},  // no automatic margins
+      HasAlternateScreen(facts)
+          ? Mode{facts.String(Capability::kEnterCaMode), facts.String(Capability::kExitCaMode)}
+          : Mode{"", profile.clear_screen, true},
+      VgaPalette(facts, kind),  // the VGA colours
   };
+  for (const ProgramMode& mode : kProgramModes) {
+    switch (mode.way) {
+      case ModeWay::kTerminfo:
+        modes.push_back({facts.String(mode.enter), facts.String(mode.leave)});
+        break;
+      case ModeWay::kPrivate:
+        modes.push_back({SetPrivateMode(mode.number), ResetPrivateMode(mode.number)});
+        break;
+      case ModeWay::kFrames:
+        break;
+    }
+  }
   std::vector<Mode> given_back;
   for (const Mode& mode : modes) given_back.push_back(GivenBack(mode, facts, kind));
   return given_back;
 }
 
 // The DEC private modes that `modes` and the frames' ways of hiding and showing the cursor
-// change, as "1;1036;2004;7;12;25": the modes saved before they change and restored after.
-// The screen switches are left out: restoring one would move the cursor back to where it was
+// change, in the order of the mode table and then any other that terminfo's strings change
+// (1, 1036, 2004, 7, 12, 25): the modes saved before they change and restored after. The
+// screen switches are left out: restoring one would move the cursor back to where it was
 // saved.
-std::string ChangedPrivateModes(const std::vector<Mode>& modes, const TerminalProfile& profile) {
+std::vector<int> ChangedPrivateModes(const std::vector<Mode>& modes,
+                                     const TerminalProfile& profile) {
   std::vector<int> numbers;
   const auto add = [&numbers](const std::string& text) {
     for (const Piece& piece : Pieces(text)) {
@@ -243,9 +275,17 @@ std::string ChangedPrivateModes(const std::vector<Mode>& modes, const TerminalPr
   for (const Mode& mode : modes) add(mode.enter);
   add(profile.cursor_visible);
   add(profile.cursor_invisible);
-  std::string joined;
-  for (int number : numbers) joined += (joined.empty() ? "" : ";") + std::to_string(number);
-  return joined;
+  std::vector<int> ordered;
+  const auto changed = [&numbers](int number) {
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+  };
+  for (const ProgramMode& mode : kProgramModes) {
+    if (changed(mode.number)) ordered.push_back(mode.number);
+  }
+  for (int number : numbers) {
+    if (ProgramModeOf(number) == nullptr) ordered.push_back(number);
+  }
+  return ordered;
 }
 
 // The modes with, where the terminal keeps them (XTSAVE and XTRESTORE), the user's private
@@ -254,8 +294,8 @@ std::vector<Mode> ModesGivenBack(const TerminalFacts& facts, const TerminalKind&
                                  const TerminalProfile& profile) {
   std::vector<Mode> modes = ProgramModes(facts, kind, profile);
   if (kind.saves_modes) {
-    const std::string changed = ChangedPrivateModes(modes, profile);
-    modes.insert(modes.begin(), {"\x1b[?" + changed + "s", "\x1b[?" + changed + "r"});
+    const std::vector<int> changed = ChangedPrivateModes(modes, profile);
+    modes.insert(modes.begin(), {SavePrivateModes(changed), RestorePrivateModes(changed)});
   }
   return modes;
 }
@@ -263,33 +303,37 @@ std::vector<Mode> ModesGivenBack(const TerminalFacts& facts, const TerminalKind&
 // The user's cursor shape: as the terminal said, else terminfo's reset, else the kind's own
 // default.
 std::string CursorShapeReset(const TerminalFacts& facts, const TerminalKind& kind) {
-  if (facts.replies.cursor_style >= 0) {
-    return "\x1b[" + std::to_string(facts.replies.cursor_style) + " q";
-  }
-  if (std::string se = facts.String("Se"); !se.empty()) return se;
-  return "\x1b[" + std::to_string(kind.cursor_style) + " q";
+  if (facts.replies.cursor_style >= 0) return SetCursorStyle(facts.replies.cursor_style);
+  if (std::string se = facts.String(Capability::kResetCursorStyle); !se.empty()) return se;
+  return SetCursorStyle(kind.cursor_style);
 }
 
-// The user's cursor colour: as the terminal said, else terminfo's reset, else the kind's.
+// The user's cursor colour: as the terminal said, where what it said is a colour; else
+// terminfo's reset, else the kind's own (OSC 112, or its default colour set again).
 std::string CursorColourReset(const TerminalFacts& facts, const TerminalKind& kind) {
-  if (!facts.replies.cursor_colour.empty()) {
-    return "\x1b]12;" + facts.replies.cursor_colour + "\x1b\\";
-  }
-  if (std::string cr = facts.String("Cr"); !cr.empty()) return cr;
-  return std::string(kind.cursor_colour_reset);
+  if (IsColour(facts.replies.cursor_colour)) return SetCursorColour(facts.replies.cursor_colour);
+  if (std::string cr = facts.String(Capability::kResetCursorColour); !cr.empty()) return cr;
+  if (!kind.own_cursor_colour.empty()) return SetCursorColour(kind.own_cursor_colour);
+  return std::string(kCursorColourReset);
 }
 
 // What frames change on their way, put back before the modes are left. CAN first ends any
 // sequence that a frame cut short by a signal left open; then the end of synchronized output,
-// in case it was cut inside one; then the colours, the character set, the cursor's visibility,
-// and once a frame has shown the cursor, its shape (after the visibility, whose terminfo string
-// may stop a blink) and its colour.
+// in case it was cut inside one (and synchronized output again where the terminal said it had
+// it on); then the colours, the character set, the cursor's visibility, and once a frame has
+// shown the cursor, its shape (after the visibility, whose terminfo string may stop a blink)
+// and its colour.
 std::string FrameReset(const TerminalFacts& facts, const TerminalKind& kind,
                        const TerminalProfile& profile, const TerminalChanges& changes) {
-  std::string reset = "\x18";
-  if (profile.synchronized) reset += "\x1b[?2026l";
-  reset += "\x1b[0m" + profile.exit_line_drawing +
-           AsTheUserHadIt(profile.cursor_visible, facts, kind);
+  std::string reset(kCancel);
+  if (profile.synchronized) {
+    reset += kEndSynchronized;
+    if (facts.replies.Mode(kSynchronizedOutputMode) == ModeReport::kSet) {
+      reset += kBeginSynchronized;
+    }
+  }
+  reset += kResetAttributes;
+  reset += profile.exit_line_drawing + AsTheUserHadIt(profile.cursor_visible, facts, kind);
   if (changes.cursor_shown) {
     if (profile.cursor_shapes) reset += CursorShapeReset(facts, kind);
     if (profile.cursor_colour) reset += CursorColourReset(facts, kind);
@@ -297,20 +341,10 @@ std::string FrameReset(const TerminalFacts& facts, const TerminalKind& kind,
   return reset;
 }
 
-// The restore bytes for the terminal of `facts`, drawn with `profile` in `modes`, once the
-// program did `changes`: the frames' changes undone, then the modes left in reverse order.
-std::string RestoreOf(const TerminalFacts& facts, const TerminalKind& kind,
-                      const TerminalProfile& profile, const std::vector<Mode>& modes,
-                      const TerminalChanges& changes) {
-  std::string restore = FrameReset(facts, kind, profile, changes);
-  for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) restore += mode->leave;
-  return restore;
-}
-
 // True where frames go out as synchronized output: as the terminal said of mode 2026, else as
 // the kind is known to take it.
 bool TakesSynchronizedOutput(const TerminalFacts& facts, const TerminalKind& kind) {
-  switch (facts.replies.Mode(2026)) {
+  switch (facts.replies.Mode(kSynchronizedOutputMode)) {
     case ModeReport::kSet:
     case ModeReport::kReset:
       return true;
@@ -336,16 +370,10 @@ bool SplitCursorColour(const std::string& cs, std::string& start, std::string& e
   return true;
 }
 
-// Asks the terminal to make its window `lines` by `columns` characters (XTWINOPS 8).
-std::string WindowSizeBytes(int lines, int columns) {
-  return "\x1b[8;" + std::to_string(lines) + ";" + std::to_string(columns) + "t";
-}
-
 }  // namespace
 
-ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
+ColourDepth ChooseColourDepth(const TerminalFacts& facts, const TerminalKind& kind) {
   if (facts.no_color || facts.colours < 8) return ColourDepth::kMonochrome;
-  const TerminalKind& kind = KindOf(facts);
   // The sixteen colours are the VGA ones while the program runs (VgaPalette), whatever colours
   // terminfo names.
   if (kind.palette == PaletteWay::kOsc4) return ColourDepth::kAnsi16;
@@ -357,71 +385,76 @@ ColourDepth ChooseColourDepth(const TerminalFacts& facts) {
   return ColourDepth::kAnsi8;
 }
 
-TerminalProfile MakeTerminalProfile(const TerminalFacts& facts) {
-  const TerminalKind& kind = KindOf(facts);
+TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKind& kind) {
   TerminalProfile profile;
-  profile.depth = ChooseColourDepth(facts);
+  profile.depth = ChooseColourDepth(facts, kind);
   profile.blink = kind.blinks;
-  profile.cursor_shapes = kind.cursor_shapes == Takes::kYes ||
-                          (kind.cursor_shapes == Takes::kTerminfo && !facts.String("Ss").empty());
+  profile.cursor_shapes =
+      kind.cursor_shapes == Takes::kYes || (kind.cursor_shapes == Takes::kTerminfo &&
+                                            !facts.String(Capability::kSetCursorStyle).empty());
   // Only the form of rep that the renderer writes itself: the character, then CSI count-1 b.
-  const bool rep = facts.String("rep") == "%p1%c\x1b[%p2%{1}%-%db";
-  profile.repeat = kind.repeat == RepeatWay::kAnyCharacter ||
-                   (kind.repeat == RepeatWay::kTerminfo && rep);
+  const bool rep = facts.String(Capability::kRepeatChar) == "%p1%c\x1b[%p2%{1}%-%db";
+  profile.repeat =
+      kind.repeat == RepeatWay::kAnyCharacter || (kind.repeat == RepeatWay::kTerminfo && rep);
   profile.repeat_any_character = kind.repeat == RepeatWay::kAnyCharacter;
   // A terminal that told its cursor's colour takes one, and gets that colour back.
   profile.cursor_colour = profile.depth != ColourDepth::kMonochrome &&
                           (kind.cursor_colour || !facts.replies.cursor_colour.empty());
-  SplitCursorColour(facts.String("Cs"), profile.cursor_colour_start, profile.cursor_colour_end);
+  SplitCursorColour(facts.String(Capability::kSetCursorColour), profile.cursor_colour_start,
+                    profile.cursor_colour_end);
   profile.synchronized = TakesSynchronizedOutput(facts, kind);
   // Line drawing needs both the map and the switches in and out of it.
-  const std::string acsc = facts.String("acsc");
-  const std::string smacs = facts.String("smacs");
-  const std::string rmacs = facts.String("rmacs");
+  const std::string acsc = facts.String(Capability::kAcsChars);
+  const std::string smacs = facts.String(Capability::kEnterAltCharset);
+  const std::string rmacs = facts.String(Capability::kExitAltCharset);
   const bool line_drawing = !acsc.empty() && !smacs.empty() && !rmacs.empty();
   profile.glyphs = MakeGlyphSet(facts.encoding, line_drawing ? acsc : std::string());
   if (line_drawing) {
     profile.enter_line_drawing = smacs;
     profile.exit_line_drawing = rmacs;
   }
-  if (const std::string civis = facts.String("civis"); !civis.empty()) {
+  if (const std::string civis = facts.String(Capability::kCursorInvisible); !civis.empty()) {
     profile.cursor_invisible = civis;
   }
-  if (const std::string cnorm = facts.String("cnorm"); !cnorm.empty()) {
+  if (const std::string cnorm = facts.String(Capability::kCursorNormal); !cnorm.empty()) {
     profile.cursor_visible = cnorm;
   }
-  if (const std::string clear = facts.String("clear"); !clear.empty()) {
+  if (const std::string clear = facts.String(Capability::kClearScreen); !clear.empty()) {
     profile.clear_screen = clear;
   }
   return profile;
 }
 
+std::string TerminalRefusal(const TerminalFacts& facts) {
+  if (!facts.String(Capability::kCursorAddress).empty()) return "";
+  return "quorrand: the terminal type '" + facts.term + "' cannot place the cursor";
+}
+
 TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
   TerminalPlan plan;
-  if (facts.String("cup").empty()) {
-    plan.refusal = "quorrand: the terminal type '" + facts.term + "' cannot place the cursor";
-    return plan;
-  }
-  plan.profile = MakeTerminalProfile(facts);
-
   const TerminalKind& kind = KindOf(facts);
-  plan.kind = kind.name;
+  plan.kind = &kind;
+  plan.refusal = TerminalRefusal(facts);
+  if (!plan.refusal.empty()) return plan;
+  plan.profile = MakeTerminalProfile(facts, kind);
+
   const std::vector<Mode> modes = ModesGivenBack(facts, kind, plan.profile);
   for (const Mode& mode : modes) plan.setup += mode.enter;
+  for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) plan.modes_left += mode->leave;
   // Where the terminal was not asked at start, or gave no answer then: the question comes last,
   // so that its answer is about the user's own cursor shape: no frame has changed it yet.
   plan.asks_cursor_style = plan.profile.cursor_shapes && kind.reports_cursor &&
                            !facts.replies.answered && facts.replies.cursor_style < 0;
-  if (plan.asks_cursor_style) plan.setup += "\x1bP$q q\x1b\\";
-  plan.restore = RestoreOf(facts, kind, plan.profile, modes, TerminalChanges());
+  if (plan.asks_cursor_style) plan.setup += kCursorStyleQuestion;
+  plan.restore = MakeRestore(plan, facts, TerminalChanges());
   plan.alternate_screen = HasAlternateScreen(facts);
 
   for (const KeyCapability& key : kKeyCapabilities) {
-    const std::string sequence = facts.String(key.name);
-    if (!sequence.empty()) plan.keys.emplace_back(sequence, key.key);
+    const std::string sequence = facts.String(key.capability);
+    if (!sequence.empty()) plan.keys.emplace_back(sequence, KeyStroke{0, key.scan});
   }
   plan.input_encoding = MakeInputEncoding(facts.upper_half);
-  if (const std::string bel = facts.String("bel"); !bel.empty()) plan.bell = bel;
+  if (const std::string bel = facts.String(Capability::kBell); !bel.empty()) plan.bell = bel;
   // Over a remote login the bell reaches the user; this machine's audio device does not.
   plan.local_sound = !facts.remote;
   plan.columns = facts.columns;
@@ -429,23 +462,47 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
   return plan;
 }
 
-std::string MakeRestore(const TerminalFacts& facts, const TerminalChanges& changes) {
-  const TerminalKind& kind = KindOf(facts);
-  const TerminalProfile profile = MakeTerminalProfile(facts);
-  return RestoreOf(facts, kind, profile, ModesGivenBack(facts, kind, profile), changes);
+std::string MakeRestore(const TerminalPlan& plan, const TerminalFacts& facts,
+                        const TerminalChanges& changes) {
+  if (plan.kind == nullptr || !plan.refusal.empty()) return "";
+  return FrameReset(facts, *plan.kind, plan.profile, changes) + plan.modes_left;
 }
 
 std::string MakeFarewell(const TerminalChanges& changes) {
   if (changes.columns <= 0 || changes.lines <= 0) return "";
-  return WindowSizeBytes(changes.lines, changes.columns);
+  return WindowSize(changes.lines, changes.columns);
 }
 
-std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines) {
+std::string ResizeRequest(const TerminalPlan& plan, int columns, int lines) {
   if (columns >= kScreenCols && lines >= kScreenRows) return "";
   // xterm takes it where its window operations are allowed, and VTE terminals in some
   // versions; elsewhere it is not sent at all.
-  if (!KindOf(facts).window_ops) return "";
-  return WindowSizeBytes(std::max(lines, kScreenRows), std::max(columns, kScreenCols));
+  if (plan.kind == nullptr || !plan.kind->window_ops) return "";
+  return WindowSize(std::max(lines, kScreenRows), std::max(columns, kScreenCols));
+}
+
+bool IsColour(std::string_view text) {
+  const auto hex = [](std::string_view digits) {
+    return !digits.empty() &&
+           digits.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  };
+  // #rgb, #rrggbb, #rrrgggbbb, #rrrrggggbbbb.
+  if (text.starts_with('#')) {
+    const std::size_t digits = text.size() - 1;
+    return digits % 3 == 0 && digits >= 3 && digits <= 12 && hex(text.substr(1));
+  }
+  // rgb:r/g/b, each of one to four hex digits.
+  if (!text.starts_with("rgb:")) return false;
+  text.remove_prefix(4);
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t slash = text.find('/');
+    const std::string_view digits = text.substr(0, slash);
+    if (digits.size() > 4 || !hex(digits)) return false;
+    if (part < 2 && slash == std::string_view::npos) return false;
+    if (part == 2 && slash != std::string_view::npos) return false;
+    text.remove_prefix(part < 2 ? slash + 1 : text.size());
+  }
+  return true;
 }
 
 int ParseCursorStyleReport(const std::string& report) {

@@ -6,15 +6,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/pc_types.h"
 #include "platform/terminal/input/input_encoding.h"
 #include "platform/terminal/drawing/terminal_colours.h"
-#include "platform/terminal/knowing/terminal_facts.h"
 #include "platform/terminal/drawing/terminal_glyphs.h"
 #include "platform/terminal/drawing/terminal_profile.h"
+#include "platform/terminal/knowing/terminal_facts.h"
+#include "platform/terminal/knowing/terminal_kinds.h"
 
 namespace quorrand {
 
@@ -28,8 +30,10 @@ struct TerminalChanges {
 };
 
 struct TerminalPlan {
-  std::string refusal;      // why the program cannot run on this terminal; empty when it can
-  const char* kind = "";    // the kind of terminal it is (terminal_kinds.h)
+  std::string refusal;  // why the program cannot run on this terminal; empty when it can
+  // The kind of terminal it is (terminal_kinds.h), decided once from the facts: what the plan
+  // and the restores made from it later read of the kind.
+  const TerminalKind* kind = nullptr;
   TerminalProfile profile;  // how frames are drawn
   // Sent when the program takes the terminal (and again when it continues after a stop):
   // enters the program's modes. The first frame clears the screen.
@@ -38,6 +42,8 @@ struct TerminalPlan {
   // frame may have left half done, then leaves the modes of `setup` in reverse order, each as
   // the terminal had it. What it is once a frame has shown the cursor: MakeRestore.
   std::string restore;
+  // The end of every restore: the modes of `setup` left in reverse order.
+  std::string modes_left;
   // `setup` asks the terminal for the user's cursor shape (DECRQSS), where it was not asked at
   // start; the answer arrives later among the keys (ParseCursorStyleReport).
   bool asks_cursor_style = false;
@@ -52,11 +58,17 @@ struct TerminalPlan {
   int lines = -1;
 };
 
+// Why the program cannot run on the terminal that `facts` describe (one line), or empty when
+// it can: what terminfo says decides, before the terminal is asked anything. Pure.
+std::string TerminalRefusal(const TerminalFacts& facts);
+
 // The plan for the terminal that `facts` describe. Pure.
 TerminalPlan MakeTerminalPlan(const TerminalFacts& facts);
 
-// The restore bytes of the plan for `facts` once the program did `changes`. Pure.
-std::string MakeRestore(const TerminalFacts& facts, const TerminalChanges& changes);
+// The restore bytes of `plan` (made from facts of which `facts` may have more answers: the
+// cursor shape answered late) once the program did `changes`. Pure.
+std::string MakeRestore(const TerminalPlan& plan, const TerminalFacts& facts,
+                        const TerminalChanges& changes);
 
 // What is sent after the restore when the terminal is given back for good, not at a stop: the
 // size it had before the program asked it to grow. Pure.
@@ -64,7 +76,11 @@ std::string MakeFarewell(const TerminalChanges& changes);
 
 // The request that makes a terminal of `columns` x `lines` large enough for the grid (CSI 8 t),
 // keeping what it has to spare; empty when it is large enough or takes no such request.
-std::string ResizeRequest(const TerminalFacts& facts, int columns, int lines);
+std::string ResizeRequest(const TerminalPlan& plan, int columns, int lines);
+
+// True where `text` is one colour as a terminal spells it in its answer to OSC 12 and takes it
+// back: rgb:r/g/b with one to four hex digits each, or # and 3, 6, 9 or 12 hex digits.
+bool IsColour(std::string_view text);
 
 // The cursor style in the terminal's answer to the DECRQSS question of the set-up (`report`:
 // a device control string without its Esc P and ST, "1$r2 q"); -1 when it is no such answer.
@@ -75,9 +91,9 @@ int ParseCursorStyleReport(const std::string& report);
 // How many colours the terminal gets: none with NO_COLOR or without colours, the sixteen of
 // the VGA palette where the program sets it, 24-bit where the kind takes it or COLORTERM says
 // so, else the palette that terminfo reports.
-ColourDepth ChooseColourDepth(const TerminalFacts& facts);
+ColourDepth ChooseColourDepth(const TerminalFacts& facts, const TerminalKind& kind);
 
-// The renderer's profile for the terminal.
-TerminalProfile MakeTerminalProfile(const TerminalFacts& facts);
+// The renderer's profile for the terminal of `kind`.
+TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKind& kind);
 
 }  // namespace quorrand

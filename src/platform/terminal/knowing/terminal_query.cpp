@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/posix/fd_io.h"
+#include "platform/terminal/drawing/terminal_sequences.h"
 #include "platform/terminal/knowing/terminal_kinds.h"
 #include "platform/terminal/knowing/terminal_modes.h"
 #include "platform/terminal/knowing/terminal_plan.h"
@@ -78,16 +80,20 @@ bool SameTerminal(int input_fd, int output_fd) {
 }  // namespace
 
 std::string QueryBytes(const TerminalFacts& facts) {
-  const std::string da1 = "\x1b[c";
   // Before it has answered, the kind is the one its environment and TERM suggest.
   const TerminalKind& kind = KindOf(facts);
-  if (kind.asked_da1_only) return da1;
-  std::string bytes = "\x1b[>0q\x1b[>c";  // XTVERSION, DA2
-  for (int mode : kProgramPrivateModes) bytes += "\x1b[?" + std::to_string(mode) + "$p";
-  // DECRQSS for DECSCUSR: the cursor's shape.
-  if (!kind.multiplexer) bytes += "\x1bP$q q\x1b\\";
-  bytes += "\x1b]12;?\x07";    // the cursor's colour
-  return bytes + da1;
+  if (kind.asked_da1_only) return std::string(kPrimaryAttributesQuestion);
+  std::string bytes(kVersionQuestion);
+  bytes += kSecondaryAttributesQuestion;
+  // The state of each mode the program may change, in the order of their numbers.
+  std::vector<int> modes;
+  for (const ProgramMode& mode : kProgramModes) modes.push_back(mode.number);
+  std::sort(modes.begin(), modes.end());
+  for (int mode : modes) bytes += PrivateModeQuestion(mode);
+  if (!kind.multiplexer) bytes += kCursorStyleQuestion;
+  bytes += kCursorColourQuestion;
+  bytes += kPrimaryAttributesQuestion;
+  return bytes;
 }
 
 void ReplyParser::Add(std::string_view bytes) {

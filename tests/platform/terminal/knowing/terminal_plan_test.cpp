@@ -26,6 +26,11 @@ using testing::ModelTerminal;
 
 using Strings = std::map<std::string, std::string>;
 
+// The restore of the plan for `facts` once the program did `changes`.
+std::string RestoreFor(const TerminalFacts& facts, const TerminalChanges& changes) {
+  return MakeRestore(MakeTerminalPlan(facts), facts, changes);
+}
+
 // The string capabilities of the terminfo entries xterm and xterm-256color (as ncurses has
 // them), those the program reads.
 const Strings kXtermStrings = {
@@ -236,15 +241,14 @@ const std::vector<KindFacts>& EachKind() {
 }
 
 // The state of the terminal before the program: each of the program's private modes as the
-// terminal answered, else at its usual default (the cursor shown, automatic margins on,
-// metaSendsEscape as the kind has it, the rest off).
+// terminal answered, else at its default (the kind's own, or the usual one).
 ModelTerminal UsersTerminal(const TerminalFacts& facts, const TerminalKind& kind) {
   ModelTerminal terminal;
-  for (int mode : kProgramPrivateModes) {
-    bool on = mode == 7 || mode == 25 || (mode == 1036 && kind.meta_sends_escape);
-    const ModeReport report = facts.replies.Mode(mode);
+  for (const ProgramMode& mode : kProgramModes) {
+    bool on = DefaultOf(mode, kind);
+    const ModeReport report = facts.replies.Mode(mode.number);
     if (report == kOn || report == kOff) on = report == kOn;
-    terminal.modes[mode] = on;
+    terminal.modes[mode.number] = on;
   }
   terminal.modes[1049] = false;
   return terminal;
@@ -263,7 +267,7 @@ ModelTerminal RunThrough(const TerminalFacts& facts, ModelTerminal terminal) {
     terminal.Feed(profile.cursor_colour_start + "#aaaaaa" + profile.cursor_colour_end);
   }
   if (profile.synchronized) terminal.Feed("\x1b[?2026h");
-  terminal.Feed(MakeRestore(facts, {.cursor_shown = true}));
+  terminal.Feed(RestoreFor(facts, {.cursor_shown = true}));
   // The cursor's blink comes back with its shape (DECSCUSR, which sets both), whatever the
   // way of showing the cursor did to mode 12 before it.
   if (profile.cursor_shapes) terminal.modes[12] = before_blink;
@@ -290,9 +294,7 @@ TEST(TerminalPlan, ModesAnsweredOtherwiseComeBackAsAnswered) {
     TerminalFacts facts;
   };
   std::map<int, ModeReport> flipped;
-  for (int mode : kProgramPrivateModes) {
-    flipped[mode] = (mode == 7 || mode == 25 || mode == 2026) ? kOff : kOn;
-  }
+  for (const ProgramMode& mode : kProgramModes) flipped[mode.number] = mode.usual ? kOff : kOn;
   const Case cases[] = {
       {"xterm, saved and restored", Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {})},
       {"VTE, answered", Facts("xterm-256color", 256, kXtermStrings, {{"VTE_VERSION", "7006"}},
@@ -303,9 +305,7 @@ TEST(TerminalPlan, ModesAnsweredOtherwiseComeBackAsAnswered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ModelTerminal before;
-    for (int mode : kProgramPrivateModes) {
-      before.modes[mode] = mode != 7 && mode != 25 && mode != 2026;
-    }
+    for (const ProgramMode& mode : kProgramModes) before.modes[mode.number] = !mode.usual;
     before.modes[1049] = false;
     const ModelTerminal after = RunThrough(c.facts, before);
     EXPECT_EQ(after.unknown, "");
@@ -319,7 +319,7 @@ TEST(TerminalPlan, EveryModeEnteredIsLeftInReverseOrder) {
     const TerminalPlan plan = MakeTerminalPlan(row.facts);
     ModelTerminal setup, restore;
     setup.Feed(plan.setup);
-    restore.Feed(MakeRestore(row.facts, {.cursor_shown = true}));
+    restore.Feed(RestoreFor(row.facts, {.cursor_shown = true}));
     std::vector<int> entered;
     for (int mode : setup.changes) {
       if (std::find(entered.begin(), entered.end(), mode) == entered.end()) {
@@ -332,9 +332,7 @@ TEST(TerminalPlan, EveryModeEnteredIsLeftInReverseOrder) {
     frames.Feed(plan.profile.cursor_invisible + plan.profile.cursor_visible);
     for (const std::vector<int>* modes : {&entered, &frames.changes}) {
       for (int mode : *modes) {
-        EXPECT_TRUE(mode == 1049 || std::find(kProgramPrivateModes.begin(),
-                                              kProgramPrivateModes.end(),
-                                              mode) != kProgramPrivateModes.end())
+        EXPECT_TRUE(mode == 1049 || ProgramModeOf(mode) != nullptr)
             << mode << " is changed and never asked about";
       }
     }
@@ -434,7 +432,8 @@ TEST(TerminalPlan, EachKindOfTerminal) {
     SCOPED_TRACE(row.kind);
     const TerminalPlan plan = MakeTerminalPlan(row.facts);
     ASSERT_EQ(plan.refusal, "");
-    EXPECT_EQ(std::string(plan.kind), e.kind);
+    ASSERT_NE(plan.kind, nullptr);
+    EXPECT_EQ(std::string(plan.kind->name), e.kind);
     const TerminalProfile& profile = plan.profile;
     EXPECT_EQ(profile.depth, e.depth);
     EXPECT_EQ(profile.blink, e.blink);
@@ -442,7 +441,7 @@ TEST(TerminalPlan, EachKindOfTerminal) {
                   plan.setup.find("\x1b]P") != std::string::npos,
               e.palette);
     EXPECT_EQ(plan.setup.starts_with("\x1b[?1;"), e.saves) << EscapedBytes(plan.setup);
-    const std::string restore = MakeRestore(row.facts, {.cursor_shown = true});
+    const std::string restore = RestoreFor(row.facts, {.cursor_shown = true});
     const std::size_t meta = restore.find("\x1b[?1036");
     EXPECT_EQ(meta == std::string::npos ? "" : restore.substr(meta, 8), e.meta_at_exit)
         << EscapedBytes(restore);
@@ -456,7 +455,7 @@ TEST(TerminalPlan, EachKindOfTerminal) {
       EXPECT_NE(restore.find(e.colour_at_exit), std::string::npos) << EscapedBytes(restore);
     }
     // Shape and colour are given back only once a frame has changed them.
-    const std::string untouched = MakeRestore(row.facts, {});
+    const std::string untouched = RestoreFor(row.facts, {});
     EXPECT_EQ(untouched.find(" q"), std::string::npos) << EscapedBytes(untouched);
     EXPECT_EQ(untouched.find("\x1b]12"), std::string::npos);
     EXPECT_EQ(untouched.find("\x1b]112"), std::string::npos);
@@ -598,9 +597,9 @@ TEST(TerminalPlan, TheCursorShapeIsAskedForInTheSetupOnlyWhereItWasNotAtStart) {
   // Its late answer is what comes back; before it, terminfo's reset.
   TerminalFacts answered_late = by_environment;
   answered_late.replies.cursor_style = 5;
-  EXPECT_NE(MakeRestore(by_environment, {.cursor_shown = true}).find("\x1b[2 q"),
+  EXPECT_NE(RestoreFor(by_environment, {.cursor_shown = true}).find("\x1b[2 q"),
             std::string::npos);
-  EXPECT_NE(MakeRestore(answered_late, {.cursor_shown = true}).find("\x1b[5 q"),
+  EXPECT_NE(MakeRestore(asks, answered_late, {.cursor_shown = true}).find("\x1b[5 q"),
             std::string::npos);
   // Asked at start, answered or not: not again.
   EXPECT_FALSE(MakeTerminalPlan(AnsweredAs("xterm", Facts("xterm", 8, kXtermStrings, {}, {})))
@@ -618,22 +617,24 @@ TEST(TerminalPlan, TheSizeComesBackOnlyAtTheEnd) {
   EXPECT_EQ(MakeFarewell({.columns = 80, .lines = 24}), "\x1b[8;24;80t");
   EXPECT_EQ(MakeFarewell({.columns = 132, .lines = 20}), "\x1b[8;20;132t");
   const TerminalFacts xterm = Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {});
-  EXPECT_EQ(MakeRestore(xterm, {.columns = 80, .lines = 24}).find("\x1b[8;"), std::string::npos);
+  EXPECT_EQ(RestoreFor(xterm, {.columns = 80, .lines = 24}).find("\x1b[8;"), std::string::npos);
 }
 
 TEST(TerminalPlan, ResizeRequestOnlyForASmallTerminalThatTakesIt) {
   const TerminalFacts xterm = Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {});
   const TerminalFacts vte =
       Facts("xterm-256color", 256, kXtermStrings, {{"VTE_VERSION", "7006"}}, {});
-  EXPECT_EQ(ResizeRequest(xterm, 80, 24), "\x1b[8;25;80t");
-  EXPECT_EQ(ResizeRequest(xterm, 132, 20), "\x1b[8;25;132t");  // wider stays wider
-  EXPECT_EQ(ResizeRequest(xterm, 60, 30), "\x1b[8;30;80t");
-  EXPECT_EQ(ResizeRequest(xterm, 80, 25), "");
-  EXPECT_EQ(ResizeRequest(vte, 80, 24), "\x1b[8;25;80t");
-  EXPECT_EQ(ResizeRequest(Facts("xterm", 8, kXtermStrings), 80, 24), "");  // not known to be xterm
+  const TerminalPlan xterm_plan = MakeTerminalPlan(xterm);
+  EXPECT_EQ(ResizeRequest(xterm_plan, 80, 24), "\x1b[8;25;80t");
+  EXPECT_EQ(ResizeRequest(xterm_plan, 132, 20), "\x1b[8;25;132t");  // wider stays wider
+  EXPECT_EQ(ResizeRequest(xterm_plan, 60, 30), "\x1b[8;30;80t");
+  EXPECT_EQ(ResizeRequest(xterm_plan, 80, 25), "");
+  EXPECT_EQ(ResizeRequest(MakeTerminalPlan(vte), 80, 24), "\x1b[8;25;80t");
+  // Not known to be xterm.
+  EXPECT_EQ(ResizeRequest(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings)), 80, 24), "");
   TerminalFacts inside_tmux = xterm;
   inside_tmux.environment["TMUX"] = "x";
-  EXPECT_EQ(ResizeRequest(inside_tmux, 80, 24), "");
+  EXPECT_EQ(ResizeRequest(MakeTerminalPlan(inside_tmux), 80, 24), "");
 }
 
 TEST(TerminalPlan, CursorStyleReports) {
@@ -730,7 +731,7 @@ TEST(TerminalPlan, ColourDepthFromTerminfoAndEnvironment) {
     facts.colorterm = c.colorterm;
     facts.colours = c.colours;
     facts.no_color = c.no_color;
-    EXPECT_EQ(ChooseColourDepth(facts), c.depth)
+    EXPECT_EQ(ChooseColourDepth(facts, KindOf(facts)), c.depth)
         << c.colorterm << " " << c.colours << " " << c.no_color;
   }
 }
@@ -739,10 +740,10 @@ TEST(TerminalPlan, LineDrawingNeedsMapAndSwitches) {
   TerminalFacts facts;
   facts.encoding = GlyphEncoding::kAscii;
   facts.strings["acsc"] = "qqxx";
-  EXPECT_FALSE(MakeTerminalProfile(facts).glyphs.line_drawing[0xC4]);  // no smacs/rmacs
+  EXPECT_FALSE(MakeTerminalProfile(facts, KindOf(facts)).glyphs.line_drawing[0xC4]);  // no smacs/rmacs
   facts.strings["smacs"] = "\x1b(0";
   facts.strings["rmacs"] = "\x1b(B";
-  const TerminalProfile profile = MakeTerminalProfile(facts);
+  const TerminalProfile profile = MakeTerminalProfile(facts, KindOf(facts));
   EXPECT_TRUE(profile.glyphs.line_drawing[0xC4]);
   EXPECT_EQ(profile.glyphs.text[0xC4], "q");
   EXPECT_FALSE(profile.glyphs.line_drawing[0xDA]);  // 'l' is not in this terminal's map

@@ -78,8 +78,9 @@ TEST(TerminalQuery, AsksEveryModeTheProgramChangesAndDa1Last) {
   const std::string bytes = QueryBytes(xterm);
   EXPECT_EQ(bytes.find("\x1b[>0q"), 0u) << EscapedBytes(bytes);
   EXPECT_NE(bytes.find("\x1b[>c"), std::string::npos);
-  for (int mode : kProgramPrivateModes) {
-    EXPECT_NE(bytes.find("\x1b[?" + std::to_string(mode) + "$p"), std::string::npos) << mode;
+  for (const ProgramMode& mode : kProgramModes) {
+    EXPECT_NE(bytes.find("\x1b[?" + std::to_string(mode.number) + "$p"), std::string::npos)
+        << mode.number;
   }
   EXPECT_NE(bytes.find("\x1bP$q q\x1b\\"), std::string::npos);
   EXPECT_NE(bytes.find("\x1b]12;?\x07"), std::string::npos);
