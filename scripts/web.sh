@@ -30,8 +30,9 @@ cmake --build "$build" -j"$(quorrand_jobs)"
 rm -rf "$out"
 mkdir -p "$out"
 cp "$build/src/quorrand.js" "$build/src/quorrand.wasm" "$out/"
-cp "$root/web/index.html" "$root/web/page.js" "$root/web/font.js" "$root/web/font-license.txt" \
-  "$out/"
+cp "$root/web/index.html" "$root/web/font.js" "$root/web/font-license.txt" "$out/"
+# The page's modules as one script, which a page opened from disk can load too.
+node "$root/scripts/bundle_page.js" "$root/web/page.js" >"$out/page.js"
 # A page opened from disk may not fetch the module: it loads it as this script instead.
 {
   printf '// The program'"'"'s module for a page opened from disk, which may not fetch quorrand.wasm.\n'

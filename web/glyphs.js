@@ -10,14 +10,18 @@
   const WIDTH = 8;   // a cell's width in VGA dots
   const HEIGHT = 16; // a cell's height in VGA dots
 
-  // The arms of the box characters 0xB3..0xDA: up, down, left, right; 1 single, 2 double.
-  const BOX_ARMS = [
-    '1100', '1110', '1120', '2210', '0210', '0120', '2220', '2200', // B3..BA
-    '0220', '2020', '2010', '1020', '0110', '1001', '1011', '0111', // BB..C2
-    '1101', '0011', '1111', '1102', '2201', '2002', '0202', '2022', // C3..CA
-    '0222', '2202', '0022', '2222', '1022', '2011', '0122', '0211', // CB..D2
-    '2001', '1002', '0102', '0201', '2211', '1122', '1010', '0101', // D3..DA
-  ];
+  // The arms of the box characters 0xB3..0xDA (up, down, left, right; 1 single, 2 double), as
+  // the program's own table (src/platform/box_lines.h) has them.
+  const BOX_ARMS = (() => {
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const header = fs.readFileSync(path.join(__dirname, '..', 'src', 'platform', 'box_lines.h'),
+                                   'utf8');
+    const table = header.match(/kBoxArms = \{([^}]*)\}/);
+    const arms = table ? (table[1].match(/"[0-2]{4}"/g) || []).map((row) => row.slice(1, -1)) : [];
+    if (arms.length !== 0xDA - 0xB3 + 1) throw new Error('box_lines.h: no table of 40 box characters');
+    return arms;
+  })();
 
   // The rectangles [x0, y0, x1, y1) of box character `code`, or null for another character.
   // A single line is one stroke, a double line two; each stroke runs from the cell's edge to

@@ -1,5 +1,7 @@
 #include "platform/video.h"
 
+#include <algorithm>
+
 namespace quorrand {
 namespace {
 
@@ -54,6 +56,21 @@ void ResetVideo(bool colour) {
 Cell* ScreenCell(long index) {
   if (index < 0 || index >= kScreenCells) return nullptr;
   return &g_video.cells[static_cast<std::size_t>(index)];
+}
+
+bool VgaCursorLines(std::uint16_t shape, int& first, int& end) {
+  constexpr int kCellLines = 16;
+  const int start_line = (shape >> 8) & 0x1F;
+  const int end_line = shape & 0x1F;
+  if (CursorHidden(shape) || start_line > end_line) return false;
+  if (end_line < 8) {
+    first = 2 * start_line + 1;
+    end = 2 * end_line + 1;
+  } else {
+    first = std::min(start_line, kCellLines - 1);
+    end = std::min(end_line + 1, kCellLines);
+  }
+  return true;
 }
 
 void CallInterrupt(std::uint8_t number, Registers& regs) {

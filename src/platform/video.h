@@ -44,6 +44,11 @@ Cell* ScreenCell(long index);
 // True when the cursor shape hides the cursor.
 inline bool CursorHidden(std::uint16_t shape) { return (shape & kCursorHiddenBit) != 0; }
 
+// The scan lines [first, end) of a VGA's 16-line cell that cursor `shape` lights; false when it
+// shows none (hidden, or its start line below its end line). A shape whose end line is below 8
+// is in the 8-line form, which the BIOS scales to the 16 lines.
+bool VgaCursorLines(std::uint16_t shape, int& first, int& end);
+
 // The ten 16-bit registers that a software interrupt takes and gives back.
 struct Registers {
   std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;

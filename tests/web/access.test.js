@@ -194,11 +194,12 @@ test('letters come from the bitmap font, a dot as whole pixels, at scales 1 and 
     }
     await page.waitForFunction((s) => window.quorrand.layout().scale === s, WAIT, scale);
     // "V" in white on blue, and "e" after it.
+    const [blue, white] = await page.evaluate(() => [1, 15].map((c) => window.quorrand.palette()[c]));
     for (const [offset, code] of [[0, 0x56], [1, 0x65]]) {
       const dots = await cellDots(page, 7, col + offset, scale);
       const expected = [];
       for (let y = 0; y < 16; ++y) {
-        for (let x = 0; x < 8; ++x) expected.push(fontDot(code, x, y) ? '#ffffff' : '#0000aa');
+        for (let x = 0; x < 8; ++x) expected.push(fontDot(code, x, y) ? white : blue);
       }
       assert.deepEqual(dots, expected, `character ${code} at scale ${scale}`);
     }

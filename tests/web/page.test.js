@@ -41,6 +41,11 @@ before(async () => {
   });
   ({ rows, attrs, describe, waitForText, waitForGone } = screenOf(page));
   await page.goto(server.url);
+  await page.waitForFunction(() => window.quorrand && window.quorrand.palette().length === 16);
+  [BLUE, GREEN, BROWN, LIGHT_CYAN, WHITE] = await page.evaluate(() => {
+    const palette = window.quorrand.palette();
+    return [palette[1], palette[2], palette[6], palette[11], palette[15]];
+  });
 });
 
 after(async () => {
@@ -144,11 +149,12 @@ function share(image, [r0, c0, r1, c1], colour) {
   return hits / all;
 }
 
-const BLUE = '#0000aa';
-const LIGHT_CYAN = '#55ffff';
-const BROWN = '#aa5500';
-const GREEN = '#00aa00';
-const WHITE = '#ffffff';
+// The colours the screen is drawn in, as the program gives them to the page.
+let BLUE;
+let LIGHT_CYAN;
+let BROWN;
+let GREEN;
+let WHITE;
 
 // --- The steps.
 

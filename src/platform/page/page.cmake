@@ -19,7 +19,7 @@ target_link_options(quorrand_web_page PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=createQuorrand
   -sENVIRONMENT=web
-  "-sEXPORTED_FUNCTIONS=['_quorrand_run','_quorrand_glyph','_quorrand_key_text','_quorrand_key_event','_quorrand_typed_key']"
+  "-sEXPORTED_FUNCTIONS=['_quorrand_run','_quorrand_glyph','_quorrand_colour','_quorrand_key_text','_quorrand_key_event','_quorrand_typed_key']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   # The small allocator: the program takes a few window save areas at a time.
   -sMALLOC=emmalloc

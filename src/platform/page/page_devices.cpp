@@ -10,13 +10,18 @@
 
 #include "platform/browser/browser_keys.h"
 #include "platform/cp437.h"
+#include "platform/vga_palette.h"
+#include "platform/video.h"
 
 namespace quorrand {
 
 // What the page provides (page_imports.js). The two waits suspend the program until the page
 // wakes it: a keystroke arrived, a timer ran out.
 extern "C" {
-void quorrand_page_present(const Cell* cells, int cursor_row, int cursor_col, int cursor_shape);
+// The cells as in screen memory, `bytes` long (character, attribute); the cursor at screen
+// (row, col) lighting scan lines [first, end) of the 16-line cell, none when first is -1.
+void quorrand_page_present(const Cell* cells, int bytes, int cursor_row, int cursor_col,
+                           int cursor_first, int cursor_end);
 int quorrand_page_wait_key();    // the keystroke as ch | scan << 8, or -1 for a break
 int quorrand_page_poll_key();    // the keystroke, or -1 when no key is waiting
 int quorrand_page_take_break();  // 1 once for each break the user asked for (Ctrl+Break)
@@ -38,8 +43,10 @@ KeyStroke Unpack(int packed) {
 class PageDevices : public Devices {
  public:
   void Present(const VideoState& video) override {
-    quorrand_page_present(video.cells.data(), video.cursor_row, video.cursor_col,
-                          video.cursor_shape);
+    int first = -1, end = -1;
+    if (!VgaCursorLines(video.cursor_shape, first, end)) first = end = -1;
+    quorrand_page_present(video.cells.data(), static_cast<int>(sizeof video.cells),
+                          video.cursor_row, video.cursor_col, first, end);
   }
 
   // The page shows the grid whole at any size: nobody asks to leave from a notice there.
@@ -109,8 +116,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* quorrand_key_text() {
 }
 
 // For the page: the keystroke of the keyboard event whose key and code are in the key text,
-// with the modifier bits of browser_keys.h, packed as ch | scan << 8; -1 when it is none.
-extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_key_event(unsigned modifiers) {
+// with the modifiers held (each 0 or 1), packed as ch | scan << 8; -1 when it is none.
+extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_key_event(int shift, int ctrl, int alt, int alt_graph,
+                                                       int meta, int composing) {
+  const unsigned modifiers = (shift != 0 ? kBrowserShift : 0u) | (ctrl != 0 ? kBrowserCtrl : 0u) |
+                             (alt != 0 ? kBrowserAlt : 0u) |
+                             (alt_graph != 0 ? kBrowserAltGraph : 0u) |
+                             (meta != 0 ? kBrowserMeta : 0u) |
+                             (composing != 0 ? kBrowserComposing : 0u);
   g_key_text[sizeof g_key_text - 1] = 0;
   const std::string_view key(g_key_text);
   const char* code = g_key_text + key.size() + 1;
@@ -124,6 +137,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_key_event(unsigned modifiers) {
 extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_typed_key(unsigned code_point, int pasted) {
   KeyStroke keystroke{};
   return TypedKeystroke(code_point, pasted != 0, keystroke) ? Packed(keystroke) : -1;
+}
+
+// For the page, which draws the cells in the VGA's colours: colour `colour` (0..15) as
+// 0xRRGGBB.
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorrand_colour(unsigned colour) {
+  const Rgb rgb = kVgaPalette[colour & 15];
+  return static_cast<unsigned>(rgb.r << 16 | rgb.g << 8 | rgb.b);
 }
 
 // For the page, which shows the cells as text: the code point that shows character `ch`.

@@ -2,9 +2,9 @@
 // over to the page object given to the module as `page` (web/page.js). The two waits
 // suspend the program and resume it when the page calls back.
 mergeInto(LibraryManager.library, {
-  quorrand_page_present: function (cells, cursorRow, cursorCol, cursorShape) {
-    Module['page'].present(HEAPU8.subarray(cells, cells + 4000), cursorRow, cursorCol,
-                           cursorShape);
+  quorrand_page_present: function (cells, bytes, cursorRow, cursorCol, cursorFirst, cursorEnd) {
+    Module['page'].present(HEAPU8.subarray(cells, cells + bytes), cursorRow, cursorCol,
+                           cursorFirst < 0 ? null : [cursorFirst, cursorEnd]);
   },
 
   quorrand_page_wait_key__deps: ['$Asyncify'],

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/pc_types.h"
+#include "platform/vga_palette.h"
 
 namespace quorrand {
 
@@ -16,11 +17,6 @@ enum class ColourDepth {
   kAnsi16,      // sixteen colours; bright foregrounds as SGR 90-97
   kPalette256,  // the xterm 256-colour palette, entries 16..255
   kTrueColour,  // 24-bit RGB
-};
-
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // The VGA text palette entry for PC colour `colour` (0..15).

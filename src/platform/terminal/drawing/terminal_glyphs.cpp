@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/box_lines.h"
 #include "platform/cp437.h"
 
 namespace quorrand {
@@ -10,49 +11,13 @@ namespace {
 // Lines leaving a box-drawing cell, as bits.
 enum : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8, kDouble = 16 };
 
-// The lines of each box-drawing character 179..218 (kDouble: a horizontal line is double).
-constexpr std::array<unsigned, 40> kBoxLines = {
-    kUp | kDown,                             // 179 │
-    kUp | kDown | kLeft,                     // 180 ┤
-    kUp | kDown | kLeft | kDouble,           // 181 ╡
-    kUp | kDown | kLeft,                     // 182 ╢
-    kDown | kLeft,                           // 183 ╖
-    kDown | kLeft | kDouble,                 // 184 ╕
-    kUp | kDown | kLeft | kDouble,           // 185 ╣
-    kUp | kDown,                             // 186 ║
-    kDown | kLeft | kDouble,                 // 187 ╗
-    kUp | kLeft | kDouble,                   // 188 ╝
-    kUp | kLeft,                             // 189 ╜
-    kUp | kLeft | kDouble,                   // 190 ╛
-    kDown | kLeft,                           // 191 ┐
-    kUp | kRight,                            // 192 └
-    kUp | kLeft | kRight,                    // 193 ┴
-    kDown | kLeft | kRight,                  // 194 ┬
-    kUp | kDown | kRight,                    // 195 ├
-    kLeft | kRight,                          // 196 ─
-    kUp | kDown | kLeft | kRight,            // 197 ┼
-    kUp | kDown | kRight | kDouble,          // 198 ╞
-    kUp | kDown | kRight,                    // 199 ╟
-    kUp | kRight | kDouble,                  // 200 ╚
-    kDown | kRight | kDouble,                // 201 ╔
-    kUp | kLeft | kRight | kDouble,          // 202 ╩
-    kDown | kLeft | kRight | kDouble,        // 203 ╦
-    kUp | kDown | kRight | kDouble,          // 204 ╠
-    kLeft | kRight | kDouble,                // 205 ═
-    kUp | kDown | kLeft | kRight | kDouble,  // 206 ╬
-    kUp | kLeft | kRight | kDouble,          // 207 ╧
-    kUp | kLeft | kRight,                    // 208 ╨
-    kDown | kLeft | kRight | kDouble,        // 209 ╤
-    kDown | kLeft | kRight,                  // 210 ╥
-    kUp | kRight,                            // 211 ╙
-    kUp | kRight | kDouble,                  // 212 ╘
-    kDown | kRight | kDouble,                // 213 ╒
-    kDown | kRight,                          // 214 ╓
-    kUp | kDown | kLeft | kRight,            // 215 ╫
-    kUp | kDown | kLeft | kRight | kDouble,  // 216 ╪
-    kUp | kLeft,                             // 217 ┘
-    kDown | kRight,                          // 218 ┌
-};
+// The lines of box-drawing character `ch` as bits (kDouble: a horizontal line is double).
+constexpr unsigned BoxLines(std::uint8_t ch) {
+  const BoxArms arms = BoxArmsOf(ch);
+  return (arms.up != 0 ? kUp : 0u) | (arms.down != 0 ? kDown : 0u) |
+         (arms.left != 0 ? kLeft : 0u) | (arms.right != 0 ? kRight : 0u) |
+         (arms.left == 2 || arms.right == 2 ? kDouble : 0u);
+}
 
 // The VT100 line-drawing character for a set of lines (0 when there is none).
 char AcsForLines(unsigned lines) {
@@ -181,8 +146,8 @@ GlyphSet MakeGlyphSet(GlyphEncoding encoding, std::string_view acsc) {
     }
     char ascii;
     char acs;
-    if (ch >= 179 && ch <= 218) {
-      const unsigned lines = kBoxLines[static_cast<std::size_t>(ch - 179)];
+    if (ch >= kFirstBoxLine && ch <= kLastBoxLine) {
+      const unsigned lines = BoxLines(ch);
       ascii = AsciiForLines(lines);
       acs = AcsForLines(lines);
     } else {
