@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "platform/current_devices.h"
@@ -33,24 +34,36 @@ constinit HeapState& g_heap = g_heap_storage.value;
 // whole cycles keeps its weekday.
 constexpr std::chrono::days kCycle{10227};
 
+// The days every reading of this run is moved by: decided at the run's first reading, so that
+// readings on either side of a year the cycles change at still follow each other.
+std::optional<std::chrono::days> g_clock_shift;
+
+// The days that move `date` into the years a DOS date holds, by whole cycles: none for a date
+// already there.
+std::chrono::days ShiftInto(std::chrono::sys_days date) {
+  using namespace std::chrono;
+  const sys_days first = year{kDosFirstYear} / January / 1;
+  const sys_days last = year{kDosLastYear} / December / 31;
+  if (date < first) return (first - date + kCycle - days{1}) / kCycle * kCycle;
+  if (date > last) return -((date - last + kCycle - days{1}) / kCycle * kCycle);
+  return days{0};
+}
+
 ClockReading DosClockNow() {
   using namespace std::chrono;
   ClockReading now = CurrentDevices().Now();
-  if (now.year >= kDosFirstYear && now.year <= kDosLastYear) return now;
   // A host date outside what a DOS date can hold (an unset board clock reads 1970) is moved by
-  // whole cycles into the range: 1 January 1970 reads as 1 January 1998. Day after day still
-  // follow each other, so a duration measured across midnight stays right, and the weekday
-  // stays the host's. (No clock reads a year beyond the calendar's 32767.)
-  const sys_days first = year{kDosFirstYear} / January / 1;
-  const sys_days last = year{kDosLastYear} / December / 31;
-  sys_days date = year{std::clamp(now.year, -32767, 32767)} /
-                  month{static_cast<unsigned>(now.month)} / day{static_cast<unsigned>(now.day)};
-  if (date < first) {
-    date += (first - date + kCycle - days{1}) / kCycle * kCycle;
-  } else if (date > last) {
-    date -= (date - last + kCycle - days{1}) / kCycle * kCycle;
-  }
-  const year_month_day moved{date};
+  // whole cycles into the range: 1 January 1970 reads as 1 January 1998. The shift is the
+  // first reading's for the whole run: day after day still follow each other, so a duration
+  // measured across midnight stays right (a run into 1980 from 1979 goes on in 2008, one from
+  // 2107 into 2108 reads 2108), and the weekday stays the host's. (No clock reads a year beyond
+  // the calendar's 32767.)
+  const sys_days date = year{std::clamp(now.year, -32767, 32767)} /
+                        month{static_cast<unsigned>(now.month)} /
+                        day{static_cast<unsigned>(now.day)};
+  if (!g_clock_shift) g_clock_shift = ShiftInto(date);
+  if (*g_clock_shift == days{0}) return now;
+  const year_month_day moved{date + *g_clock_shift};
   now.year = static_cast<int>(moved.year());
   now.month = static_cast<int>(static_cast<unsigned>(moved.month()));
   now.day = static_cast<int>(static_cast<unsigned>(moved.day()));
@@ -136,6 +149,8 @@ void HeapFree(std::uint8_t* block, std::size_t size) {
   g_heap.in_use -= size;
   g_heap.blocks.erase(found);
 }
+
+void ResetDosClock() { g_clock_shift.reset(); }
 
 void ResetHeap(std::size_t capacity) {
   g_heap.blocks.clear();

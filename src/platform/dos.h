@@ -14,12 +14,18 @@ inline constexpr int kDosLastYear = 2107;
 
 // out: year, month, day and day of the week (0 = Sunday) of the DOS clock. A host date before
 // kDosFirstYear or after kDosLastYear is moved into the range by whole 28-year cycles of
-// 10,227 days, which keep the weekday and the count of days (1970 reads as 1998).
+// 10,227 days, which keep the weekday and the count of days (1970 reads as 1998). The shift is
+// decided at the run's first reading and kept for the run: a run that crosses out of the range
+// reads on past its edge (2107 goes on into 2108), and one that started outside it keeps
+// counting across the year where the cycles would change.
 void ReadDate(std::uint16_t& year, std::uint16_t& month, std::uint16_t& day,
               std::uint16_t& day_of_week);
 // out: hour, minute, second and hundredths of the DOS clock.
 void ReadTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
               std::uint16_t& hundredths);
+
+// Forgets the shift of the clock, as at program load: the next reading decides it anew.
+void ResetDosClock();
 
 // The six-field date and time record (year in full, e.g. 1991).
 struct StampFields {

@@ -29,6 +29,7 @@ void ResetPlatformState(Devices& devices) {
   ResetVideo(display.colour);
   ResetConsole(display);  // after the video: it takes the attribute under the cursor
   ResetHeap(devices.HeapCapacity());
+  ResetDosClock();
 }
 
 // The platform's own terse report, for a run-time error that no exit hook took care of.

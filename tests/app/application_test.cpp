@@ -103,15 +103,23 @@ TEST(Application, ActiveTimeComesFromTheStartStamp) {
 }
 
 TEST(Application, AnUnsetHostClockStillGivesTheFarewellAndTheActiveTime) {
-  TestDevices dev;
-  dev.clock = ClockReading{1970, 1, 1, 4, 0, 0, 0, 0};
-  PassAboutPages(dev);
-  dev.Check([](TestDevices& d) { d.Advance(std::chrono::seconds(3725)); });
-  dev.Key(kKeyEsc);
-  EXPECT_EQ(RunQuorrand(dev), 0);
-  EXPECT_EQ(Rows(dev, 1, 2),
-            "Hey, thanks for using Kestrova...but send us beer soon, ok?\n"
-            "Quorrand was active for 1 hour,  2 min,  5 sec.\n");
+  const ClockReading starts[] = {
+      {1970, 1, 1, 4, 0, 0, 0, 0},
+      // Across midnight into the first year a DOS date holds, on a clock moved until then.
+      {1979, 12, 31, 1, 23, 59, 56, 0},
+  };
+  for (const ClockReading& start : starts) {
+    TestDevices dev;
+    dev.clock = start;
+    PassAboutPages(dev);
+    dev.Check([](TestDevices& d) { d.Advance(std::chrono::seconds(3725)); });
+    dev.Key(kKeyEsc);
+    EXPECT_EQ(RunQuorrand(dev), 0);
+    EXPECT_EQ(Rows(dev, 1, 2),
+              "Hey, thanks for using Kestrova...but send us beer soon, ok?\n"
+              "Quorrand was active for 1 hour,  2 min,  5 sec.\n")
+        << start.year;
+  }
 }
 
 TEST(Application, EveryWayOutOfTheMenuEndsNormally) {

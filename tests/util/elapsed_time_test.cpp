@@ -85,12 +85,17 @@ TEST(ElapsedSeconds, CountsAcrossMonthsYearsAndLeapDays) {
 }
 
 // A host clock outside the years a DOS date holds (an unset board clock reads 1970) still
-// counts a run across midnight right.
+// counts a run across midnight right: also across the New Year where the whole 28-year cycles
+// that move it into those years change, and from the range's last year out of it.
 TEST(ElapsedSeconds, CountsAcrossMidnightOnAHostClockOutsideTheDosYears) {
   const ClockReading starts[] = {
       {1970, 1, 1, 4, 23, 59, 50, 0},
       {1900, 2, 28, 3, 23, 59, 50, 0},  // the next day is 1 March
       {2299, 12, 31, 0, 23, 59, 50, 0},
+      {1979, 12, 31, 1, 23, 59, 56, 0},  // into 1980
+      {1951, 12, 31, 1, 23, 59, 56, 0},  // into 1952: one cycle less to 1980
+      {2107, 12, 31, 6, 23, 59, 56, 0},  // into 2108
+      {2135, 12, 31, 6, 23, 59, 56, 0},  // into 2136: one cycle more to 2107
   };
   for (const ClockReading& start : starts) {
     TestDevices dev;
