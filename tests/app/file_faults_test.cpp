@@ -62,8 +62,9 @@ void ExpectReport(const std::string& screen, int code) {
 
 TEST(FileFaults, AFullDiskEndsWithError101) {
   // A small file system of its own, filled up by a user's file before the search.
-  char path[] = "/tmp/quorrand-full-XXXXXX";
-  ASSERT_NE(mkdtemp(path), nullptr);
+  const std::string folder = testing::MakeScratchFolder("quorrand-full-");
+  ASSERT_FALSE(folder.empty()) << std::strerror(errno);
+  const char* path = folder.c_str();
   if (mount("tmpfs", path, "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
     const int error = errno;
     rmdir(path);

@@ -229,31 +229,36 @@ TEST(Valgrind, ATypicalRunHasNoMemoryErrorsAndNoLeaks) {
 
 // The program under an address-space limit of `kib` KiB, which prlimit sets on itself just
 // before the program takes its place (a shell's ulimit would leave the shell itself to run out
-// of memory first).
-LaunchOptions WithinAddressSpace(rlim_t kib) {
+// of memory first), with `preload` preloaded into it when not empty.
+LaunchOptions WithinAddressSpace(rlim_t kib, const std::string& preload) {
   LaunchOptions options;
   options.program = "prlimit";
   options.args = {"--as=" + std::to_string(kib * 1024), QuorrandBinary()};
+  if (!preload.empty()) options.Set("LD_PRELOAD", preload);
   return options;
 }
 
 // How far the program gets in a small address space.
 enum class Reached {
-  kNotLoaded,     // the system's loader could not map it: it says so, or (short of memory
-                  // for its own tables) is killed by SIGSEGV before the program runs
+  kNotLoaded,     // the system's loader could not load it and ended it with its own status,
+                  // whatever it said, or (short of memory for its own tables) it was killed by
+                  // SIGSEGV before the program ran
   kClearMessage,  // it said it has not enough memory to start, and left the terminal alone
   kFirstPage,     // it showed its first page
   kOther,         // anything else: a fault
 };
 
-Reached StartWithin(rlim_t kib, std::string& seen) {
-  VtermTerminal term(WithinAddressSpace(kib));
+// The status the system's loader ends a program with when it cannot load it (a library that
+// cannot be mapped, no room for the first thread's storage, ...). The program never ends so.
+constexpr int kLoaderFailed = 127;
+
+Reached StartWithin(rlim_t kib, const std::string& preload, std::string& seen) {
+  VtermTerminal term(WithinAddressSpace(kib, preload));
   if (term.WaitForText("Version 2.00")) return Reached::kFirstPage;
   const ChildEnd end = term.WaitExit();
   seen = std::to_string(kib) + " KiB: exit " + std::to_string(end.exit_code) + ", signal " +
          std::to_string(end.signal) + "\n" + term.Describe();
-  if ((end.exit_code == 127 && term.Output().find("error while loading shared libraries") !=
-                                   std::string::npos) ||
+  if (end.exit_code == kLoaderFailed ||
       (end.signal == SIGSEGV && term.Output().empty())) {
     return Reached::kNotLoaded;
   }
@@ -265,29 +270,33 @@ Reached StartWithin(rlim_t kib, std::string& seen) {
 
 // From an address space too small for the system to load the program, up to one in which it
 // shows its first page: in between, the program ends with a clear message and the terminal
-// as it was, never with an abort.
+// as it was, never with an abort. The limits are found from what the loader needs on this
+// machine, and again with a loader that needs more (a large thread-local block preloaded).
 TEST(ProgramFaults, TooSmallAnAddressSpaceEndsWithAClearMessage) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs a vast address space";
-  std::string seen;
-  // The smallest limit, to 4 KiB, at which the loader maps the program.
-  rlim_t not_loaded = 1024, loaded = 256 * 1024;
-  ASSERT_EQ(StartWithin(not_loaded, seen), Reached::kNotLoaded) << seen;
-  ASSERT_EQ(StartWithin(loaded, seen), Reached::kFirstPage) << seen;
-  while (loaded - not_loaded > 4) {
-    const rlim_t middle = (not_loaded + loaded) / 2;
-    const Reached reached = StartWithin(middle, seen);
-    ASSERT_NE(reached, Reached::kOther) << seen;
-    (reached == Reached::kNotLoaded ? not_loaded : loaded) = middle;
+  for (const std::string& preload : {std::string(), TestProgram("liblarge_tls.so")}) {
+    SCOPED_TRACE(preload.empty() ? "this machine's loader" : "preloaded: " + preload);
+    std::string seen;
+    // The smallest limit, to 4 KiB, at which the loader loads the program.
+    rlim_t not_loaded = 1024, loaded = 256 * 1024;
+    ASSERT_EQ(StartWithin(not_loaded, preload, seen), Reached::kNotLoaded) << seen;
+    ASSERT_EQ(StartWithin(loaded, preload, seen), Reached::kFirstPage) << seen;
+    while (loaded - not_loaded > 4) {
+      const rlim_t middle = (not_loaded + loaded) / 2;
+      const Reached reached = StartWithin(middle, preload, seen);
+      ASSERT_NE(reached, Reached::kOther) << seen;
+      (reached == Reached::kNotLoaded ? not_loaded : loaded) = middle;
+    }
+    int messages = 0;
+    for (rlim_t kib = loaded;; kib += 16) {
+      ASSERT_LT(kib, loaded + 16 * 1024) << "the program never showed its first page";
+      const Reached reached = StartWithin(kib, preload, seen);
+      ASSERT_NE(reached, Reached::kOther) << seen;
+      if (reached == Reached::kFirstPage) break;
+      if (reached == Reached::kClearMessage) ++messages;
+    }
+    EXPECT_GT(messages, 0);  // the walk met the program short of memory
   }
-  int messages = 0;
-  for (rlim_t kib = loaded;; kib += 16) {
-    ASSERT_LT(kib, loaded + 16 * 1024) << "the program never showed its first page";
-    const Reached reached = StartWithin(kib, seen);
-    ASSERT_NE(reached, Reached::kOther) << seen;
-    if (reached == Reached::kFirstPage) break;
-    if (reached == Reached::kClearMessage) ++messages;
-  }
-  EXPECT_GT(messages, 0);  // the walk met the program short of memory
 }
 
 }  // namespace

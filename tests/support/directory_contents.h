@@ -1,10 +1,15 @@
-// Reading files and directories back in tests.
+// Scratch folders, and reading files and directories back in tests.
 #pragma once
 
 #include <map>
 #include <string>
 
 namespace quorrand::testing {
+
+// Makes a fresh folder, `prefix` followed by six random characters, in the temporary folder
+// (TMPDIR, else /tmp), readable by its owner alone, and returns its path; empty when it cannot
+// be made (errno says why).
+std::string MakeScratchFolder(const std::string& prefix);
 
 // The whole content of the file at `path` (empty when it cannot be read).
 std::string ReadAll(const std::string& path);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 
+#include "support/directory_contents.h"
+
 namespace quorrand::testing {
 
 VtermTerminal::VtermTerminal(const LaunchOptions& options)
@@ -34,13 +36,12 @@ std::string TestProgram(std::string_view name) {
 }
 
 ScratchDirectory::ScratchDirectory(std::optional<uid_t> uid, std::optional<gid_t> gid) {
-  char name[] = "/tmp/quorrand-e2e-XXXXXX";
-  if (mkdtemp(name) == nullptr) {
+  path_ = MakeScratchFolder("quorrand-e2e-");
+  if (path_.empty()) {
     ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
     return;
   }
-  path_ = name;
-  if ((uid || gid) && chown(name, uid.value_or(static_cast<uid_t>(-1)),
+  if ((uid || gid) && chown(path_.c_str(), uid.value_or(static_cast<uid_t>(-1)),
                             gid.value_or(static_cast<gid_t>(-1))) != 0) {
     ADD_FAILURE() << "chown " << path_ << ": " << std::strerror(errno);
   }
