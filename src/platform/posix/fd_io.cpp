@@ -11,10 +11,20 @@
 namespace quorrand {
 namespace {
 
+// Milliseconds from now until `deadline`, 0 when it has passed.
+int MillisecondsUntil(const timespec& deadline) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ms = (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000 +
+                       (deadline.tv_nsec - now.tv_nsec) / 1000000;
+  return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 1000000));
+}
+
 // Writes all of `length` bytes to `fd`, going on after partial writes and interruptions; a
-// terminal that takes no more for now is waited for a while when `wait` is set. False when the
-// terminal refuses the rest. Async-signal-safe.
-bool Write(int fd, const char* bytes, std::size_t length, bool wait) {
+// terminal that takes no more for now is waited for until `deadline` (CLOCK_MONOTONIC), or
+// without one for a second each time. False when the terminal refuses the rest.
+// Async-signal-safe.
+bool Write(int fd, const char* bytes, std::size_t length, const timespec* deadline) {
   while (length > 0) {
     const ssize_t written = write(fd, bytes, length);
     if (written > 0) {
@@ -22,10 +32,12 @@ bool Write(int fd, const char* bytes, std::size_t length, bool wait) {
       length -= static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
-    } else if (written < 0 && errno == EAGAIN && wait) {
-      // A terminal opened non-blocking by someone else: wait until it takes more.
+    } else if (written < 0 && errno == EAGAIN) {
+      // A terminal opened non-blocking by someone else, or made so for a bounded write: wait
+      // until it takes more.
+      const int limit = deadline != nullptr ? MillisecondsUntil(*deadline) : 1000;
       pollfd out = {fd, POLLOUT, 0};
-      if (poll(&out, 1, 1000) <= 0) return false;
+      if (limit == 0 || poll(&out, 1, limit) <= 0) return false;
     } else {
       return false;
     }
@@ -36,16 +48,32 @@ bool Write(int fd, const char* bytes, std::size_t length, bool wait) {
 }  // namespace
 
 bool WriteFully(int fd, const char* bytes, std::size_t length) {
-  return Write(fd, bytes, length, true);
+  return Write(fd, bytes, length, nullptr);
 }
 
 void WriteAtOnce(int fd, const char* bytes, std::size_t length) {
+  WriteUntil(fd, bytes, length, timespec{0, 0});
+}
+
+void WriteUntil(int fd, const char* bytes, std::size_t length, const timespec& deadline) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return;
   const bool blocking = (flags & O_NONBLOCK) == 0;
   if (blocking && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
-  Write(fd, bytes, length, false);  // full, gone or closed: the rest is dropped
+  Write(fd, bytes, length, &deadline);  // full, gone or closed: the rest is dropped
   if (blocking) fcntl(fd, F_SETFL, flags);
+}
+
+timespec DeadlineIn(int milliseconds) {
+  timespec at{};
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  at.tv_sec += milliseconds / 1000;
+  at.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000;
+  if (at.tv_nsec >= 1000000000) {
+    at.tv_sec += 1;
+    at.tv_nsec -= 1000000000;
+  }
+  return at;
 }
 
 int PollUntil(pollfd* fds, nfds_t count,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <poll.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstddef>
@@ -20,6 +21,16 @@ bool WriteFully(int fd, const char* bytes, std::size_t length);
 // non-blocking for these writes only, and what does not fit is dropped (a terminal that stopped
 // reading must not hold the end of the program up). Async-signal-safe.
 void WriteAtOnce(int fd, const char* bytes, std::size_t length);
+
+// Writes of `length` bytes what `fd` takes until `deadline` (CLOCK_MONOTONIC), never blocking
+// in a write: the descriptor is made non-blocking for these writes only, a terminal that takes
+// no more for now is waited for until the deadline, and what it has not taken then is dropped.
+// A deadline already past writes what fits at once. Async-signal-safe.
+void WriteUntil(int fd, const char* bytes, std::size_t length, const timespec& deadline);
+
+// The time on CLOCK_MONOTONIC `milliseconds` from now, as WriteUntil takes it.
+// Async-signal-safe.
+timespec DeadlineIn(int milliseconds);
 
 // Waits as ppoll does, with no signal mask, until one of `fds` is ready or until `deadline`
 // (none: without limit); a deadline already past only looks. Returns what ppoll returns.

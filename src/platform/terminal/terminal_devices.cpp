@@ -290,9 +290,10 @@ void TerminalDevices::Finish() {
   if (finished_ || !open_) return;
   finished_ = true;
   speaker_->Tone(0);
-  // No stop or resize may come between the hand-back and its last words.
+  // No stop or resize may come between the hand-back and its last words; an ending signal may,
+  // should the terminal not take them.
   sigset_t previous;
-  BlockProgramSignals(previous);
+  BlockProgramSignalsButEnds(previous);
   if (TtyTaken()) {
     const std::string bytes = restore_ + farewell_ + display_.LastWords();
     WriteFully(output_fd_, bytes.data(), bytes.size());

@@ -8,15 +8,20 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -25,6 +30,7 @@
 #include "platform/text_file.h"
 #include "pty/named_terminals.h"
 #include "pty/pty_output.h"
+#include "support/directory_contents.h"
 
 namespace quorrand {
 namespace {
@@ -580,40 +586,73 @@ TEST(TerminalDevices, WithoutAnAlternateScreenTheLastWordsComeOnAClearedScreen) 
   EXPECT_EQ(end.find("\x1b[?1049"), std::string::npos);
 }
 
+// Where the program is, and what its terminal does, when an ending signal comes.
+enum class Stall {
+  kNone,     // the terminal reads: the program raises the signal itself
+  kFull,     // the terminal holds all it can (nobody reads it): the program raises the signal
+  kInFrame,  // the same, and the program waits in the write of a frame: the signal is sent
+  kAtEnd,    // the same, and the program waits in the hand-back of its normal end
+};
+
 // Runs a program on the terminal devices in a child process, on a fresh pseudo-terminal in
-// directory `directory`, that creates "scratch.tmp" and then gets `signo` (with `full`, once
-// the terminal holds all it can: nobody reads it). Returns the child's wait status, or -1 when
-// it did not end within seconds; `output` gets what it wrote, `modes` the terminal's modes
-// after it.
-int RunUntilSignal(int signo, bool full, const std::string& directory, std::string& output,
-                   termios& initial, termios& modes) {
+// directory `directory`, that creates "scratch.tmp" and then gets `signo` as `stall` says (and,
+// when `second` is not 0, that signal a moment later). Returns the child's wait status, or -1
+// when it did not end within seconds; `output` gets what it wrote, `modes` the terminal's modes
+// after it, `took` the time from the signal to the child's end.
+int RunUntilSignal(int signo, Stall stall, int second, const std::string& directory,
+                   std::string& output, termios& initial, termios& modes,
+                   std::chrono::milliseconds& took) {
   int master = -1, slave = -1;
   winsize size{};
   size.ws_col = 80;
   size.ws_row = 25;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
   tcgetattr(slave, &initial);
+  int stalled[2];  // the child says on it that it is about to wait on the full terminal
+  if (pipe(stalled) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (chdir(directory.c_str()) != 0) _exit(90);
     std::string error;
     auto devices = OpenTerminalDevices(slave, slave, error);
     if (devices == nullptr) _exit(91);
-    RunProgram(*devices, [signo, full, slave] {
+    RunProgram(*devices, [&] {
       TextFile file;
       FileBind(file, "scratch.tmp");
       FileCreate(file);
-      if (full) FillTerminal(slave);
+      if (stall != Stall::kNone) FillTerminal(slave);
+      if (stall == Stall::kInFrame || stall == Stall::kAtEnd) {
+        (void)!write(stalled[1], "", 1);
+        if (stall == Stall::kInFrame) devices->Present(VideoWith("Stalled"));
+        Terminate(0);
+      }
       if (signo == SIGABRT) std::abort();
       raise(signo);
       Terminate(0);
     });
     _exit(92);
   }
+  close(stalled[1]);
+  using Clock = std::chrono::steady_clock;
+  if (stall == Stall::kInFrame || stall == Stall::kAtEnd) {
+    char byte;
+    if (read(stalled[0], &byte, 1) == 1) {
+      std::this_thread::sleep_for(200ms);  // into the write that waits
+      kill(child, signo);
+      if (second != 0) {
+        std::this_thread::sleep_for(100ms);  // into the hand-back
+        kill(child, second);
+      }
+    }
+  }
+  close(stalled[0]);
+  const auto signalled = Clock::now();
   int status = -1;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = signalled + 20s;
   while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (Clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
       status = -1;
@@ -621,6 +660,7 @@ int RunUntilSignal(int signo, bool full, const std::string& directory, std::stri
     }
     std::this_thread::sleep_for(10ms);
   }
+  took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
   tcgetattr(slave, &modes);
   fcntl(master, F_SETFL, O_NONBLOCK);
   char bytes[4096];
@@ -633,35 +673,77 @@ int RunUntilSignal(int signo, bool full, const std::string& directory, std::stri
   return status;
 }
 
-TEST(TerminalDevices, EndingSignalsAndCrashesGiveTheTerminalBack) {
-  XtermEnvironment environment;
-  struct Case {
-    int signo;
-    bool full;  // the terminal holds all it can: nobody reads it any more
-  };
-  // A hang-up with the terminal still there gives it back too; one that no longer reads must
-  // not hold the end up.
-  const Case cases[] = {
-      {SIGTERM, false}, {SIGQUIT, false},      {SIGHUP, false}, {SIGHUP, true},
-      {SIGPWR, false},  {SIGRTMIN + 1, false}, {SIGABRT, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("signal " + std::to_string(c.signo) + (c.full ? ", the terminal full" : ""));
-    char directory[] = "/tmp/quorrand-signal-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    std::string output;
-    termios initial{}, modes{};
-    const int status = RunUntilSignal(c.signo, c.full, directory, output, initial, modes);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo) << "status " << status;
-    EXPECT_EQ(modes.c_lflag, initial.c_lflag);
-    EXPECT_TRUE(c.full || output.find("\x1b[?1049l") != std::string::npos) << output;
-    // Every abnormal end leaves no scratch file.
-    const std::string scratch = std::string(directory) + "/scratch.tmp";
-    EXPECT_NE(access(scratch.c_str(), F_OK), 0);
-    unlink(scratch.c_str());
-    rmdir(directory);
-  }
+// An ending signal or a crash, and where it finds the program.
+struct EndingSignal {
+  const char* name;
+  int signo;
+  Stall stall = Stall::kNone;
+  int second = 0;  // sent during the hand-back of the first
+};
+
+void PrintTo(const EndingSignal& ending, std::ostream* out) {
+  *out << ending.name;
 }
+
+// A hang-up with the terminal still there gives it back too. A terminal that no longer reads
+// (a stalled link, a suspended window) holds no end up: the bytes it does not take are dropped,
+// its modes still come back, and the program ends within a bound, also when it waited in a
+// write of its own, and when a second signal comes during the hand-back.
+const EndingSignal kEndingSignals[] = {
+    {"SIGTERM", SIGTERM},
+    {"SIGQUIT", SIGQUIT},
+    {"SIGHUP", SIGHUP},
+    {"SIGHUP, the terminal full", SIGHUP, Stall::kFull},
+    {"SIGPWR", SIGPWR},
+    {"SIGRTMIN+1", SIGRTMIN + 1},
+    {"SIGABRT", SIGABRT},
+    {"SIGTERM, waiting in a frame", SIGTERM, Stall::kInFrame},
+    {"SIGQUIT, waiting in a frame", SIGQUIT, Stall::kInFrame},
+    {"SIGABRT, waiting in a frame", SIGABRT, Stall::kInFrame},
+    {"SIGHUP, waiting in a frame", SIGHUP, Stall::kInFrame},
+    {"SIGTERM, waiting at the normal end", SIGTERM, Stall::kAtEnd},
+    {"SIGTERM then SIGHUP, waiting in a frame", SIGTERM, Stall::kInFrame, SIGHUP},
+};
+
+// Each a test of its own (they run side by side): its name as letters, digits and underscores.
+std::string EndingSignalName(const ::testing::TestParamInfo<EndingSignal>& ending) {
+  std::string name = ending.param.name;
+  for (char& ch : name) {
+    if (std::isalnum(static_cast<unsigned char>(ch)) == 0) ch = '_';
+  }
+  return name;
+}
+
+class EndingSignals : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndingSignals, GiveTheTerminalBack) {
+  XtermEnvironment environment;
+  const EndingSignal& c = GetParam();
+  // Generous: the hand-back gives the terminal a second.
+  constexpr std::chrono::milliseconds kBound{5000};
+  const std::string directory = testing::MakeScratchFolder("quorrand-signal-");
+  ASSERT_FALSE(directory.empty()) << std::strerror(errno);
+  std::string output;
+  termios initial{}, modes{};
+  std::chrono::milliseconds took{};
+  const int status =
+      RunUntilSignal(c.signo, c.stall, c.second, directory, output, initial, modes, took);
+  EXPECT_TRUE(WIFSIGNALED(status) &&
+              (WTERMSIG(status) == c.signo || (c.second != 0 && WTERMSIG(status) == c.second)))
+      << "status " << status;
+  EXPECT_LT(took, kBound);
+  EXPECT_EQ(modes.c_lflag, initial.c_lflag);
+  EXPECT_TRUE(c.stall != Stall::kNone || output.find("\x1b[?1049l") != std::string::npos)
+      << output;
+  // Every abnormal end leaves no scratch file.
+  const std::string scratch = directory + "/scratch.tmp";
+  EXPECT_NE(access(scratch.c_str(), F_OK), 0);
+  unlink(scratch.c_str());
+  rmdir(directory.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalDevices, EndingSignals, ::testing::ValuesIn(kEndingSignals),
+                         EndingSignalName);
 
 TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
   XtermEnvironment environment;

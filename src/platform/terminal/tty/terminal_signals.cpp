@@ -76,6 +76,13 @@ void ForEachSignal(Visit visit) {
     visit(ProgramSignal{signo, Handling::kEnd, true});
 }
 
+// Takes the signals handled as kEnd out of `set`.
+void RemoveEndingSignals(sigset_t& set) {
+  ForEachSignal([&set](const ProgramSignal& row) {
+    if (row.handling == Handling::kEnd) sigdelset(&set, row.signo);
+  });
+}
+
 // What each signal had before ours.
 struct sigaction g_previous[NSIG];  // the action of each signal before ours
 bool g_installed[NSIG];             // our handler is installed for the signal
@@ -106,7 +113,9 @@ void OnResize(int) {
 }
 
 void OnContinue(int) {
-  // Whoever had the terminal while the program was stopped may have changed its modes.
+  // Whoever had the terminal while the program was stopped may have changed its modes. A
+  // terminal that does not read holds this up, but an ending signal still ends the program
+  // meanwhile (it is not blocked here).
   RetakeTty();
   g_repaint.store(1);
   Wake();
@@ -114,11 +123,14 @@ void OnContinue(int) {
 
 void OnEnd(int signo) {
   // A hang-up may come with the terminal still there (sent by hand, or by a multiplexer that
-  // reuses the pane) or gone: it gets what it takes at once.
+  // reuses the pane) or gone: it gets what it takes at once. The other ending signals give it
+  // a moment to take the restore, but a terminal that stopped reading (a stalled link, a
+  // suspended window) never holds the end up. Another signal that comes meanwhile waits, and
+  // ends the program as soon as this handler returns, if this signal has not already.
   if (signo == SIGHUP) {
     GiveBackTtyAtHangup();
   } else {
-    GiveBackTty(true, true);
+    GiveBackTtyAtEnd();
   }
   // An end from outside is an abnormal end: no scratch file of the program stays behind.
   DeleteCreatedFiles();
@@ -128,7 +140,7 @@ void OnEnd(int signo) {
 }
 
 void OnCrash(int signo, siginfo_t* info, void*) {
-  GiveBackTty(true, true);
+  GiveBackTtyAtEnd();
   // The scratch file goes too: the deletion checks each file's identity and needs no memory
   // the crash may have damaged beyond its own fixed table.
   DeleteCreatedFiles();
@@ -140,7 +152,7 @@ void OnCrash(int signo, siginfo_t* info, void*) {
 }
 
 void OnTerminate() {
-  GiveBackTty(true, true);
+  GiveBackTtyAtEnd();
   DeleteCreatedFiles();
   if (g_previous_terminate != nullptr) g_previous_terminate();
   std::abort();
@@ -181,8 +193,10 @@ void InstallHandler(const ProgramSignal& row) {
     action.sa_flags = SA_RESTART;
   }
   sigemptyset(&action.sa_mask);
-  // Handlers of the program's own signals do not interrupt one another.
+  // Handlers of the program's own signals do not interrupt one another, except that an ending
+  // signal may cut short a continue's retake of a terminal that does not read.
   AddProgramSignals(action.sa_mask);
+  if (row.handling == Handling::kContinue) RemoveEndingSignals(action.sa_mask);
   struct sigaction previous {};
   if (sigaction(row.signo, &action, &previous) != 0) return;
   if (row.keep_ignored && (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) {
@@ -227,6 +241,14 @@ void BlockProgramSignals(sigset_t& previous) {
   sigemptyset(&program_signals);
   AddProgramSignals(program_signals);
   sigprocmask(SIG_BLOCK, &program_signals, &previous);
+}
+
+void BlockProgramSignalsButEnds(sigset_t& previous) {
+  sigset_t waiting_signals;
+  sigemptyset(&waiting_signals);
+  AddProgramSignals(waiting_signals);
+  RemoveEndingSignals(waiting_signals);
+  sigprocmask(SIG_BLOCK, &waiting_signals, &previous);
 }
 
 bool InstallTerminalSignals(std::string& error) {

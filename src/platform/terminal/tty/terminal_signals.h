@@ -21,6 +21,11 @@ void AddProgramSignals(sigset_t& set);
 // Blocks the program's own signals; `previous` gets the mask to put back (SIG_SETMASK).
 void BlockProgramSignals(sigset_t& previous);
 
+// Blocks the program's own signals but the ending ones; `previous` gets the mask to put back:
+// for a hand-back that may wait on a terminal that does not read, which an ending signal must
+// still be able to end.
+void BlockProgramSignalsButEnds(sigset_t& previous);
+
 // Installs the handlers and makes the wake-up pipe. A signal that was ignored when the program
 // started stays ignored. Returns false with one line in `error` when the pipe cannot be made.
 bool InstallTerminalSignals(std::string& error);

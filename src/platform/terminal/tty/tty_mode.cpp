@@ -64,19 +64,24 @@ enum class Sending {
   kNone,    // not at all: the terminal has gone away
   kFully,   // all of them, waiting while the terminal takes them
   kAtOnce,  // as far as the terminal takes them without waiting
+  kWithin,  // as far as the terminal takes them within kEndingHandBackMs
 };
 
-void Send(Sending sending, int fd, const ByteString& text) {
+void Send(Sending sending, int fd, const ByteString& text, const timespec& deadline) {
   if (sending == Sending::kFully) WriteFully(fd, text.bytes, text.length);
   if (sending == Sending::kAtOnce) WriteAtOnce(fd, text.bytes, text.length);
+  if (sending == Sending::kWithin) WriteUntil(fd, text.bytes, text.length, deadline);
 }
 
 void GiveBack(Sending sending, bool for_good) {
   const int saved_errno = errno;
   if (g_phase == 1) {
     const GivingBack& bytes = InForce();
-    Send(sending, g_tty.output_fd, bytes.restore);
-    if (for_good) Send(sending, g_tty.output_fd, bytes.farewell);
+    // One deadline for all the bytes.
+    const timespec deadline =
+        sending == Sending::kWithin ? DeadlineIn(kEndingHandBackMs) : timespec{0, 0};
+    Send(sending, g_tty.output_fd, bytes.restore, deadline);
+    if (for_good) Send(sending, g_tty.output_fd, bytes.farewell, deadline);
     // Not TCSADRAIN: a terminal that stopped reading must not hold the program up here.
     tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.user_mode);
   }
@@ -149,6 +154,10 @@ void GiveBackTtyAtHangup() {
   GiveBack(Sending::kAtOnce, true);
 }
 
+void GiveBackTtyAtEnd() {
+  GiveBack(Sending::kWithin, true);
+}
+
 bool ReplaceTtyRestore(const std::string& restore, const std::string& farewell,
                        std::string& error) {
   if (!Fits(restore, "restore", error) || !Fits(farewell, "farewell", error)) return false;
@@ -174,9 +183,12 @@ bool EnterTtyModes(const std::string& setup, const std::string& restore, std::st
 void RetakeTty() {
   const int saved_errno = errno;
   if (g_phase == 1 || g_phase == 2) {
-    tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.raw_mode);
-    if (g_phase == 2) WriteFully(g_tty.output_fd, g_tty.setup.bytes, g_tty.setup.length);
+    const bool enter = g_phase == 2;
+    // Taken before raw mode and the setup: an ending signal that comes meanwhile (a terminal
+    // that does not read holds the setup up) gives it back.
     g_phase = 1;
+    tcsetattr(g_tty.input_fd, TCSANOW, &g_tty.raw_mode);
+    if (enter) WriteFully(g_tty.output_fd, g_tty.setup.bytes, g_tty.setup.length);
   }
   errno = saved_errno;
 }

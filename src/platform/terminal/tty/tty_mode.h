@@ -47,6 +47,15 @@ void GiveBackTty(bool write_restore, bool for_good);
 // back. Async-signal-safe.
 void GiveBackTtyAtHangup();
 
+// How long the terminal is given to take the restore bytes at an ending signal or a crash.
+inline constexpr int kEndingHandBackMs = 1000;
+
+// Gives the terminal back for good at an ending signal or a crash: the restore bytes go out as
+// far as the terminal takes them within kEndingHandBackMs, never blocking in a write (a
+// terminal that stopped reading gets what fits and the program still ends), and the user's
+// modes are put back. Async-signal-safe.
+void GiveBackTtyAtEnd();
+
 // Makes `restore` the bytes that give the terminal back from now on (the terminal answered a
 // question), and `farewell` bytes sent after them only when it is given back for good (not at
 // a stop: the window's size). False with `error`, the old bytes kept, when either is longer
