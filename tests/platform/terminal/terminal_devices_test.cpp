@@ -256,7 +256,7 @@ TEST(TerminalDevices, TakesTheTerminalDrawsAndGivesItBackWithTheLastWords) {
   video.cells[1].ch = 'a';
   devices->Present(video);
   frame = pty.WaitFor("\x1b[?2026l", mark);
-  EXPECT_EQ(frame, "\x1b[?2026h\x1b[1;2H\x1b[38;5;227;48;5;19ma\x1b[?2026l");
+  EXPECT_EQ(frame, "\x1b[?2026h\x1b[1;2H\x1b[38;5;227;48;5;19ma\x1b[H\x1b[?2026l");
 
   // The farewell stays on the user's screen, below what was there, in its colours.
   video = VideoWith("Bye");
@@ -764,8 +764,8 @@ TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
   // While the program waits for a key, the blinking cell goes off and on again, and the
   // steady one is left alone. The key comes once both phases were seen, however long the
   // machine took to show them.
-  const std::string off = "\x1b[H \x1b[?2026l";
-  const std::string on = "\x1b[HI\x1b[?2026l";
+  const std::string off = "\x1b[H \x1b[H\x1b[?2026l";
+  const std::string on = "\x1b[HI\x1b[H\x1b[?2026l";
   const std::size_t mark = pty.Output().size();
   std::string blinks;
   std::thread typist([&] {

@@ -252,6 +252,16 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& next, const Termina
       out += MoveSequence(row, col);
     }
   }
+  if (!shown) {
+    // The hidden cursor is parked on the top row: a terminal whose window shrinks scrolls its
+    // screen to keep the cursor in view, and a cursor low on the screen would scroll the
+    // program's rows into the user's screen, or the user's lines away.
+    if (drew) {
+      writer.MoveTo(1, 1);
+    } else if (!screen.known || screen.cursor_shown) {
+      out += MoveSequence(1, 1);
+    }
+  }
   if (!screen.known || shown != screen.cursor_shown) {
     out += shown ? profile.cursor_visible : profile.cursor_invisible;
     // terminfo's way of showing the cursor may also stop its blinking (xterm's does): the
@@ -297,6 +307,7 @@ std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
     const int col = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
     out += MoveSequence(row, col) + lines[i];
   }
+  out += MoveSequence(1, 1);  // parked where a smaller window does not scroll (RenderFrame)
   if (profile.synchronized) out += kEndSynchronized;
   screen.known = false;
   screen.cursor_shown = false;

@@ -71,14 +71,16 @@ TEST(TerminalRenderer, ChangedCellsOnlyAndNothingWhenUnchanged) {
   EXPECT_EQ(RenderFrame(screen, frame, profile), "");
 
   At(frame, 5, 10) = Cell{'X', 0x4E};
-  EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[5;10H\x1b[93;41mX" + kSyncOff);
+  // The hidden cursor is parked on the top row after the change.
+  EXPECT_EQ(RenderFrame(screen, frame, profile),
+            kSyncOn + "\x1b[5;10H\x1b[93;41mX\x1b[H" + kSyncOff);
 
   // Adjacent changes share one move; a change elsewhere takes its own.
   At(frame, 7, 1) = Cell{'a', 0x07};
   At(frame, 7, 2) = Cell{'b', 0x07};
   At(frame, 9, 80) = Cell{'c', 0x70};
   EXPECT_EQ(RenderFrame(screen, frame, profile),
-            kSyncOn + "\x1b[7H\x1b[37;40mab\x1b[9;80H\x1b[30;47mc" + kSyncOff);
+            kSyncOn + "\x1b[7H\x1b[37;40mab\x1b[9;80H\x1b[30;47mc\x1b[H" + kSyncOff);
 }
 
 TEST(TerminalRenderer, ShadesBlocksAndFrameLinesAreNeverBold) {
@@ -134,7 +136,7 @@ TEST(TerminalRenderer, RepeatsRunsAndTakesTheShortestMoves) {
                                                      "\x1b[2H\u2550\x1b[9b"
                                                      "\x1b[9Cx\x1b[5b"
                                                      "  y\x1b[11Cz"
-                                                     "\r\naa" +
+                                                     "\r\naa\x1b[H" +
                                                      kSyncOff);
   // Without rep the glyphs go out one by one, the moves the same.
   profile.repeat = false;
@@ -157,7 +159,7 @@ TEST(TerminalRenderer, RepeatsOnlyAsciiWhereTheTerminalRepeatsNothingElse) {
   for (int col = 1; col <= 4; ++col) At(frame, 2, col) = Cell{0xCD, 0x07};
   for (int col = 5; col <= 10; ++col) At(frame, 2, col) = Cell{'x', 0x07};
   EXPECT_EQ(RenderFrame(screen, frame, profile),
-            kSyncOn + "\x1b[2H\u2550\u2550\u2550\u2550x\x1b[5b" + kSyncOff);
+            kSyncOn + "\x1b[2H\u2550\u2550\u2550\u2550x\x1b[5b\x1b[H" + kSyncOff);
 }
 
 // Frames with the runs of a real screen (backdrop, frames, blanks) and random changes between
@@ -331,8 +333,11 @@ TEST(TerminalRenderer, CursorPositionVisibilityAndShape) {
   EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[3;41H" + kSyncOff);
   frame.cursor_shape = 0x0007;  // block, in the same place
   EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + "\x1b[1 q" + kSyncOff);
-  frame.cursor_shape = 0x2007;  // hidden, keeping its lines
-  EXPECT_EQ(RenderFrame(screen, frame, profile), kSyncOn + profile.cursor_invisible + kSyncOff);
+  frame.cursor_shape = 0x2007;  // hidden, keeping its lines: parked on the top row
+  EXPECT_EQ(RenderFrame(screen, frame, profile),
+            kSyncOn + "\x1b[H" + profile.cursor_invisible + kSyncOff);
+  // Hidden and parked, it is not moved again while nothing changes.
+  EXPECT_EQ(RenderFrame(screen, frame, profile), "");
   // Shown again: the shape follows the terminal's string for a visible cursor, which may stop
   // the blink.
   frame.cursor_shape = 0x0007;
@@ -409,7 +414,7 @@ TEST(TerminalRenderer, GlyphsPerEncoding) {
     TerminalScreen screen = Showing(blank, profile);
     const std::string out = RenderFrame(screen, frame, profile);
     // The colours of the blank screen are still in force.
-    const std::string expected = kSyncOn + "\x1b[H" + c.text + kSyncOff;
+    const std::string expected = kSyncOn + "\x1b[H" + c.text + "\x1b[H" + kSyncOff;
     EXPECT_EQ(out, expected) << "encoding " << int(c.encoding) << " line drawing "
                              << c.line_drawing;
   }
@@ -457,7 +462,8 @@ TEST(TerminalRenderer, SizeNoticeIsCentredAndForcesARepaint) {
   EXPECT_NE(out.find("\x1b[10;3Hrows; this one is 60x20. Enlarge the window to 80x25, or"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\x1b[11;21Hpress Esc to leave."), std::string::npos) << out;
+  // The hidden cursor is parked on the top row, where a window shrunk further scrolls nothing.
+  EXPECT_TRUE(out.ends_with("\x1b[11;21Hpress Esc to leave.\x1b[H" + kSyncOff)) << out;
   // A later frame redraws from scratch.
   EXPECT_NE(RenderFrame(screen, BlankFrame(), profile).find(profile.clear_screen),
             std::string::npos);
