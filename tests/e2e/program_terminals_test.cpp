@@ -52,11 +52,12 @@ bool FillsCell(const std::string& glyph) {
           (glyph[1] == '\x96' && static_cast<unsigned char>(glyph[2]) <= 0x9f));
 }
 
-// Checks that `cell` shows PC attribute `attr` as a terminal with `palette` must.
-void ExpectAttr(const TerminalCell& cell, int attr, Palette palette) {
+// Checks that `cell` shows PC attribute `attr` as a terminal with `palette` must; where bold may
+// be struck twice (`double_bold`), a glyph that fills its cell is not bold, bright or not.
+void ExpectAttr(const TerminalCell& cell, int attr, Palette palette, bool double_bold = true) {
   const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   const bool bright = (fg & 0x08) != 0;
-  const bool bold = bright && !FillsCell(cell.glyph);
+  const bool bold = bright && !(double_bold && FillsCell(cell.glyph));
   EXPECT_EQ(cell.blink, (attr & 0x80) != 0);
   if (palette == Palette::kNone) {
     EXPECT_TRUE(cell.fg_default && cell.bg_default) << std::hex << cell.fg << " " << cell.bg;
@@ -111,6 +112,9 @@ struct Profile {
   // Terminfo's reset of the cursor shape (Se), or shape 0 where it has none; empty for a
   // terminal that is never sent a cursor shape.
   std::string cursor_reset;
+  // Bold may be struck twice there (an xterm's bitmap font): the shades, blocks and frame lines
+  // are never bold. Elsewhere (the Linux console) bold is only bright, and they are bright.
+  bool double_bold = true;
 };
 
 void PrintTo(const Profile& profile, std::ostream* out) {
@@ -199,17 +203,20 @@ TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) 
     if (*sample.glyph != '\0') {
       EXPECT_EQ(cell.glyph, sample.glyph);
     }
-    ExpectAttr(cell, sample.attr, profile.palette);
+    ExpectAttr(cell, sample.attr, profile.palette, profile.double_bold);
   }
-  EXPECT_EQ(term.Cell(kMenuRow, 76).glyph, shade);  // the shadow keeps the backdrop's glyph
   if (profile.palette == Palette::kNone) {
     // Without colours the selection stands out from the other items, and a shadow from the
     // backdrop: the shadow is faint (which the emulator does not keep, so it is looked for in
-    // the bytes). A bright letter is bold; the backdrop's shade, bright as it is, is not: a
-    // shade drawn bold by a font without a bold face smears into the next cell.
+    // the bytes), and blank where it falls on the backdrop's shade, since faint does not show
+    // in every terminal. A bright letter is bold; the backdrop's shade, bright as it is, is
+    // not: a shade drawn bold by a font without a bold face smears into the next cell.
+    EXPECT_EQ(term.Cell(kMenuRow, 76).glyph, " ");
     EXPECT_TRUE(term.Cell(kMenuRow, 9).reverse && !term.Cell(kMenuRow, 19).reverse);
     EXPECT_TRUE(term.Cell(kMenuRow, 18).bold && !term.Cell(1, 1).bold);
     EXPECT_TRUE(SetsSgrAttribute(term.Output(), 2));
+  } else {
+    EXPECT_EQ(term.Cell(kMenuRow, 76).glyph, shade);  // the shadow keeps the backdrop's glyph
   }
 
   // The form shows the cursor, as an underline where the terminal takes shapes.
@@ -233,7 +240,7 @@ TEST_P(ProgramInTerminal, DrawsTheMenuTheFoundWindowAndTheFarewellInItsColours) 
   }
   {
     SCOPED_TRACE("found window's frame");
-    ExpectAttr(term.Cell(10, 31), 0x2F, profile.palette);
+    ExpectAttr(term.Cell(10, 31), 0x2F, profile.palette, profile.double_bold);
   }
   ASSERT_TRUE(DismissFound(term));
   ASSERT_TRUE(WaitForMenu(term, " File: README.TXT"));
@@ -284,8 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
         // answered (the emulator's blinking block).
         Profile{"xterm_itself", EnvironmentOf(NamedTerminalCalled("xterm")), Palette::kAnsi16,
                 true, "\x1b[1 q"},
-        // The Linux console takes no cursor shapes and has no alternate screen.
-        Profile{"linux", {{"TERM", "linux"}}, Palette::kAnsi8, true, ""},
+        // The Linux console takes no cursor shapes and has no alternate screen; its bold is a
+        // bright colour alone, so that bright shades and frames are bold.
+        Profile{"linux", {{"TERM", "linux"}}, Palette::kAnsi8, true, "", false},
         // screen (TERM=screen-256color, no TMUX): it takes no cursor shapes.
         Profile{"screen", {{"TERM", "screen-256color"}}, Palette::k256, true, ""},
         Profile{"no_color", {{"NO_COLOR", "1"}}, Palette::kNone, true, "\x1b[1 q"},
@@ -328,6 +336,30 @@ TEST(ProgramInTerminal, FoundBlinksWhereTheTerminalDoesNotItselfByTheProgram) {
     ASSERT_TRUE(DismissFound(term));
     term.Send("q");
     EXPECT_EQ(term.WaitExit().exit_code, 0);
+  }
+}
+
+// With eight colours a bright colour is bold. The poem's frame, yellow on brown, would be brown
+// on brown without it: it stays bold even where bold may be struck twice (TERM=xterm, not known
+// as xterm itself), and on the Linux console every bright shade and frame is bold.
+TEST(ProgramInTerminal, EightColoursShowThePoemsFrameApartFromItsBackground) {
+  for (const char* term_name : {"xterm", "linux"}) {
+    SCOPED_TRACE(term_name);
+    LaunchOptions options = QuorrandOptions();
+    options.Set("TERM", term_name);
+    VtermTerminal term(options);
+    ASSERT_TRUE(ReachMenu(term));
+    term.Send("f");
+    ASSERT_TRUE(term.WaitForText("Extension: [")) << term.Describe();
+    term.Send("\x1bp");
+    ASSERT_TRUE(term.WaitForText("BIG AND SMALL")) << term.Describe();
+    const TerminalCell frame = term.Cell(4, 34);  // the frame's corner, a dark shade
+    EXPECT_EQ(frame.glyph, "\u2593");
+    EXPECT_EQ(frame.fg_index, 3);
+    EXPECT_EQ(frame.bg_index, 3);
+    EXPECT_TRUE(frame.bold) << "brown on brown";
+    const TerminalCell backdrop = term.Cell(1, 1);
+    EXPECT_EQ(backdrop.bold, std::string_view(term_name) == "linux") << "light cyan";
   }
 }
 

@@ -25,6 +25,10 @@ struct TerminalProfile {
   std::string cursor_colour_start = std::string(kCursorColourPrefix);
   std::string cursor_colour_end = std::string(kStringTerminator);
   bool synchronized = true;        // frames are bracketed as synchronized output (mode 2026)
+  // Its font may have no bold face, so that bold is struck twice a pixel apart (xterm's own
+  // bitmap font, and a multiplexer that passes bold on to such a terminal): where bright is
+  // bold, the glyphs that fill their cell are drawn without it (terminal_colours.h).
+  bool bold_struck_twice = false;
   GlyphSet glyphs;                 // the bytes for each character
   std::string enter_line_drawing;  // smacs
   std::string exit_line_drawing;   // rmacs

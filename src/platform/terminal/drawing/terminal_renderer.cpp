@@ -62,12 +62,18 @@ class CellWriter {
     return col - col_ == 1 ? 3 : 3 + Digits(col - col_);
   }
 
-  // The look `cell` is drawn in (terminal_colours.h): where bright is bold, the shades, blocks
-  // and frame lines of code page 437 (0xB0..0xDF) are never drawn bold.
+  // The look `cell` is drawn in (terminal_colours.h): where bright is bold and bold is struck
+  // twice, the shades, blocks and frame lines of code page 437 (0xB0..0xDF) are never drawn
+  // bold, unless their colour without it would be their background's, which would hide them.
   int Look(Cell cell) const {
     const bool bold_is_bright =
         profile_.depth == ColourDepth::kMonochrome || profile_.depth == ColourDepth::kAnsi8;
-    return cell.attr | (bold_is_bright && cell.ch >= 0xB0 && cell.ch <= 0xDF ? kGlyphNeverBold : 0);
+    if (!bold_is_bright || !profile_.bold_struck_twice || cell.ch < 0xB0 || cell.ch > 0xDF) {
+      return cell.attr;
+    }
+    const bool hidden = profile_.depth == ColourDepth::kAnsi8 && (cell.attr & 0x08) != 0 &&
+                        (cell.attr & 0x07) == ((cell.attr >> 4) & 0x07);
+    return hidden ? cell.attr : cell.attr | kGlyphNeverBold;
   }
 
   // True when `cell` can be written at the cursor with nothing but its glyph.
@@ -157,6 +163,22 @@ std::vector<std::string> WrapWords(const std::string& text, int width) {
   return lines;
 }
 
+// `frame` as a monochrome display shows it: a shade in a shadow's look (faint, terminal_colours.h)
+// is blank. Faint alone does not show everywhere (xterm draws it only on coloured text, so also
+// through a multiplexer inside it), and a shadow that is the backdrop's shade again would not
+// stand out from it; the letters under a shadow stay, faint.
+const Frame& MonochromeShadows(const Frame& frame, Frame& shown) {
+  const auto blanked = [](Cell cell) {
+    return cell.ch >= 0xB0 && cell.ch <= 0xB2 && (cell.attr & 0x78) == 0;
+  };
+  if (std::none_of(frame.cells.begin(), frame.cells.end(), blanked)) return frame;
+  shown = frame;
+  for (Cell& cell : shown.cells) {
+    if (blanked(cell)) cell.ch = ' ';
+  }
+  return shown;
+}
+
 }  // namespace
 
 Frame MakeFrame(const VideoState& video, bool blink_hidden) {
@@ -181,7 +203,11 @@ int CursorStyle(std::uint16_t shape) {
   return (start <= 1 || start > end) ? 1 : 3;
 }
 
-std::string RenderFrame(TerminalScreen& screen, const Frame& next, const TerminalProfile& profile) {
+std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
+                        const TerminalProfile& profile) {
+  Frame monochrome;
+  const Frame& next =
+      profile.depth == ColourDepth::kMonochrome ? MonochromeShadows(frame, monochrome) : frame;
   std::string out;
   CellWriter writer(out, profile, screen.known ? screen.attr : -1);
   if (!screen.known) {

@@ -30,6 +30,7 @@ const TerminalKind kKinds[] = {
         .multiplexer = true,
         // Each pane keeps a palette of its own and draws it in the outer terminal's colours.
         .palette = PaletteWay::kOsc4,
+        .bold_struck_twice = true,
         .cursor_shapes = Takes::kYes,
         .cursor_colour = true,  // for its pane, passed on to the terminal outside
         .repeat = RepeatWay::kNever,
@@ -40,6 +41,7 @@ const TerminalKind kKinds[] = {
         .environment = "STY",
         .terms = kScreenTerms,
         .multiplexer = true,
+        .bold_struck_twice = true,
         .cursor_shapes = Takes::kNo,
         .repeat = RepeatWay::kNever,
     },
@@ -49,6 +51,7 @@ const TerminalKind kKinds[] = {
         .da2 = 41,
         .environment = "XTERM_VERSION",
         .palette = PaletteWay::kOsc4,
+        .bold_struck_twice = true,
         .cursor_shapes = Takes::kYes,
         .cursor_style = 2,  // a steady block, unless its resources say otherwise
         .cursor_colour = true,
@@ -157,6 +160,7 @@ const TerminalKind kKinds[] = {
     {
         .name = "xterm-compatible",
         .terms = kXtermTerms,
+        .bold_struck_twice = true,
         .cursor_shapes = Takes::kYes,
         .synchronized = true,
     },

@@ -58,6 +58,10 @@ struct TerminalKind {
   bool direct_colour = false;  // 24-bit colour, whatever COLORTERM says
   PaletteWay palette = PaletteWay::kNone;
   bool blinks = true;  // it blinks SGR 5 text itself (else the program blinks it)
+  // Bold may be struck twice, a pixel apart (xterm's own bitmap font has no bold face; a
+  // multiplexer passes bold on to the terminal outside, often an xterm). Elsewhere bold is a
+  // bright colour or a bold face (the Linux console shows bold as bright and nothing else).
+  bool bold_struck_twice = false;
   Takes cursor_shapes = Takes::kTerminfo;  // DECSCUSR; kTerminfo: where terminfo has Ss
   // Its own default cursor shape (DECSCUSR), put back where neither the terminal said the
   // user's nor terminfo has Se: 0 is "the terminal's own default" where the kind takes that.

@@ -389,6 +389,7 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKi
   TerminalProfile profile;
   profile.depth = ChooseColourDepth(facts, kind);
   profile.blink = kind.blinks;
+  profile.bold_struck_twice = kind.bold_struck_twice;
   profile.cursor_shapes =
       kind.cursor_shapes == Takes::kYes || (kind.cursor_shapes == Takes::kTerminfo &&
                                             !facts.String(Capability::kSetCursorStyle).empty());

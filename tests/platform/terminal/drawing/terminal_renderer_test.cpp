@@ -86,21 +86,26 @@ TEST(TerminalRenderer, ChangedCellsOnlyAndNothingWhenUnchanged) {
 TEST(TerminalRenderer, ShadesBlocksAndFrameLinesAreNeverBold) {
   // Where bright is drawn bold, a bold glyph that fills its cell would reach into the next one
   // in a terminal that strikes it twice for bold: the shades, blocks and frame lines keep their
-  // other marks, letters are bold.
+  // other marks, letters are bold. Where bold is only bright (the Linux console), or where the
+  // glyph would be its background's colour without it, it stays bold.
   struct Case {
     ColourDepth depth;
     Cell cell;
     std::string sgr;
+    bool struck_twice = true;
   };
   const Case cases[] = {
       {ColourDepth::kMonochrome, {'A', 0x0B}, "\x1b[0;1m"},
       {ColourDepth::kMonochrome, {0xB0, 0x1B}, "\x1b[0m"},  // the backdrop, light cyan on blue
       {ColourDepth::kMonochrome, {0xC4, 0x09}, "\x1b[0;4m"},  // light blue: underline only
       {ColourDepth::kMonochrome, {0xB2, 0x0F}, "\x1b[0m"},  // bright on black: not faint either
-      {ColourDepth::kMonochrome, {0xB0, 0x07}, "\x1b[0;2m"},  // a shadow stays faint
+      {ColourDepth::kMonochrome, {'A', 0x07}, "\x1b[0;2m"},  // a letter under a shadow: faint
+      {ColourDepth::kMonochrome, {0xB0, 0x1B}, "\x1b[0;1m", false},
       {ColourDepth::kMonochrome, {0xCD, 0x7F}, "\x1b[0;7m"},
       {ColourDepth::kAnsi8, {'A', 0x1E}, "\x1b[0;1;33;44m"},
       {ColourDepth::kAnsi8, {0xDB, 0x1E}, "\x1b[0;33;44m"},
+      {ColourDepth::kAnsi8, {0xDB, 0x1E}, "\x1b[0;1;33;44m", false},
+      {ColourDepth::kAnsi8, {0xB2, 0x6E}, "\x1b[0;1;33;43m"},  // yellow on brown: not hidden
       {ColourDepth::kAnsi16, {0xB0, 0x1B}, "\x1b[0;96;44m"},  // a colour of its own here
   };
   for (const Case& c : cases) {
@@ -109,7 +114,8 @@ TEST(TerminalRenderer, ShadesBlocksAndFrameLinesAreNeverBold) {
     Frame frame = BlankFrame();
     frame.cursor_shape = 0x2000;
     frame.cells.fill(c.cell);
-    const TerminalProfile profile = Profile(c.depth);
+    TerminalProfile profile = Profile(c.depth);
+    profile.bold_struck_twice = c.struck_twice;
     const std::string out = RenderFrame(screen, frame, profile);
     // The colours in force at the first glyph.
     const std::size_t glyph = out.find(profile.glyphs.text[c.cell.ch], out.find("\x1b[2J") + 4);
@@ -117,6 +123,30 @@ TEST(TerminalRenderer, ShadesBlocksAndFrameLinesAreNeverBold) {
     EXPECT_EQ(EscapedBytes(out.substr(sgr, glyph - sgr)), EscapedBytes(c.sgr));
     EXPECT_EQ(RenderFrame(screen, frame, profile), "");
   }
+}
+
+// Without colours faint alone may not show (xterm draws it only on coloured text): a shadow on
+// the backdrop's shade is blank, the letters under a shadow stay, and the screen remembers the
+// frame as the program drew it, so that the same frame again sends nothing.
+TEST(TerminalRenderer, MonochromeShadowsOnShadesAreBlank) {
+  TerminalProfile profile = Profile(ColourDepth::kMonochrome);
+  profile.bold_struck_twice = true;
+  Frame frame = BlankFrame();
+  frame.cursor_shape = 0x2000;
+  frame.cells.fill(Cell{0xB0, 0x1B});  // the backdrop
+  TerminalScreen screen = Showing(frame, profile);
+  At(frame, 3, 10) = Cell{0xB0, 0x07};  // the shadow falls on the backdrop
+  At(frame, 3, 11) = Cell{0xB2, 0x07};
+  At(frame, 3, 12) = Cell{'A', 0x07};  // and on a letter
+  At(frame, 3, 13) = Cell{0xB0, 0x0F};  // bright on black: no shadow
+  EXPECT_EQ(EscapedBytes(RenderFrame(screen, frame, profile)),
+            EscapedBytes(kSyncOn + "\x1b[3;10H\x1b[2m  A\x1b[0m\u2591\x1b[H" + kSyncOff));
+  EXPECT_EQ(RenderFrame(screen, frame, profile), "");
+  // In colour the shadow keeps the shade.
+  const TerminalProfile colour = Profile();
+  TerminalScreen coloured;
+  EXPECT_NE(RenderFrame(coloured, frame, colour).find("\x1b[37;40m\u2591\u2593A"),
+            std::string::npos);
 }
 
 TEST(TerminalRenderer, RepeatsRunsAndTakesTheShortestMoves) {
