@@ -597,8 +597,7 @@ TEST(TerminalPlan, TheCursorShapeIsAskedForInTheSetupOnlyWhereItWasNotAtStart) {
   // Its late answer is what comes back; before it, terminfo's reset.
   TerminalFacts answered_late = by_environment;
   answered_late.replies.cursor_style = 5;
-  EXPECT_NE(RestoreFor(by_environment, {.cursor_shown = true}).find("\x1b[2 q"),
-            std::string::npos);
+  EXPECT_NE(RestoreFor(by_environment, {.cursor_shown = true}).find("\x1b[2 q"), std::string::npos);
   EXPECT_NE(MakeRestore(asks, answered_late, {.cursor_shown = true}).find("\x1b[5 q"),
             std::string::npos);
   // Asked at start, answered or not: not again.
@@ -609,6 +608,52 @@ TEST(TerminalPlan, TheCursorShapeIsAskedForInTheSetupOnlyWhereItWasNotAtStart) {
                    .asks_cursor_style);
   // A terminal not known to answer is not asked.
   EXPECT_FALSE(MakeTerminalPlan(Facts("xterm-256color", 256, kXtermStrings)).asks_cursor_style);
+}
+
+TEST(TerminalPlan, ACursorColourAnsweredIsSentBackOnlyWhereItIsOneColour) {
+  struct Case {
+    const char* answer;  // what followed "12;" in the terminal's answer
+    bool colour;
+  };
+  const Case cases[] = {
+      {"rgb:ffff/ffff/ffff", true},
+      {"rgb:0/a/F", true},
+      {"rgb:12/345/6789", true},
+      {"#fff", true},
+      {"#a0b0c0", true},
+      {"#123456789", true},
+      {"#112233445566", true},
+      {"?", false},               // the question itself: sent back, it would ask again
+      {"red;blue;green", false},  // more colours (in xterm, OSC 13 and 14 as well)
+      {"rgb:ffff/ffff/ffff;rgb:0/0/0", false},
+      {"red", false},
+      {"rgb:ffff/ffff", false},
+      {"rgb:ffff/ffff/ffff/ffff", false},
+      {"rgb:fffff/0/0", false},
+      {"rgb:/0/0", false},
+      {"rgb:0/0/", false},
+      {"#ff", false},
+      {"#1234", false},
+      {"#ggg", false},
+      {"#1122334455667", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(IsColour(c.answer), c.colour);
+    // st takes no OSC 112 and has no Cr: what is not sent back is its own default; xterm's
+    // terminfo reset goes instead there.
+    TerminalFacts st = Facts("st-256color", 256, kStStrings, {}, {{6}});
+    st.replies.cursor_colour = c.answer;
+    TerminalFacts xterm = Facts("xterm", 8, kXtermStrings, {{"XTERM_VERSION", "x"}}, {});
+    xterm.replies.cursor_colour = c.answer;
+    const std::string answer = "\x1b]12;" + std::string(c.answer) + "\x1b\\";
+    for (const auto& [facts, instead] :
+         {std::pair{st, "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"}, std::pair{xterm, "\x1b]112\a"}}) {
+      const std::string restore = RestoreFor(facts, {.cursor_shown = true});
+      EXPECT_EQ(restore.find(answer) != std::string::npos, c.colour) << EscapedBytes(restore);
+      EXPECT_EQ(restore.find(instead) != std::string::npos, !c.colour) << EscapedBytes(restore);
+    }
+  }
 }
 
 TEST(TerminalPlan, TheSizeComesBackOnlyAtTheEnd) {
@@ -740,7 +785,8 @@ TEST(TerminalPlan, LineDrawingNeedsMapAndSwitches) {
   TerminalFacts facts;
   facts.encoding = GlyphEncoding::kAscii;
   facts.strings["acsc"] = "qqxx";
-  EXPECT_FALSE(MakeTerminalProfile(facts, KindOf(facts)).glyphs.line_drawing[0xC4]);  // no smacs/rmacs
+  // No smacs or rmacs.
+  EXPECT_FALSE(MakeTerminalProfile(facts, KindOf(facts)).glyphs.line_drawing[0xC4]);
   facts.strings["smacs"] = "\x1b(0";
   facts.strings["rmacs"] = "\x1b(B";
   const TerminalProfile profile = MakeTerminalProfile(facts, KindOf(facts));
