@@ -34,7 +34,7 @@ struct TerminalProfile {
   std::string exit_line_drawing;   // rmacs
   std::string cursor_invisible = ResetPrivateMode(kCursorShownMode);  // civis
   std::string cursor_visible = SetPrivateMode(kCursorShownMode);      // cnorm
-  std::string clear_screen = "\x1b[H\x1b[2J";  // clear (homes the cursor too)
+  std::string clear_screen = std::string(kHomeAndClear);  // clear (homes the cursor too)
 };
 
 }  // namespace quorrand

@@ -9,12 +9,6 @@
 namespace quorrand {
 namespace {
 
-// The cursor position sequence, with the column left out where it is the first.
-std::string MoveSequence(int row, int col) {
-  if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + 'H';
-  return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
-}
-
 // The number of decimal digits of `n` (n >= 0).
 std::size_t Digits(int n) {
   std::size_t digits = 1;
@@ -43,13 +37,13 @@ class CellWriter {
     if (row == row_ && col_ != 0 && col > col_) {
       // Forward on the same row.
       const int gap = col - col_;
-      out_ += gap == 1 ? std::string("\x1b[C") : "\x1b[" + std::to_string(gap) + 'C';
+      out_ += CursorForward(gap);
     } else if (row_ != 0 && col_ != 0 && row == row_ + 1 && col == 1) {
       // To the start of the next row. (A cursor past the last column may have wrapped on a
       // terminal whose margins stay on: it is placed instead.)
       out_ += "\r\n";
     } else {
-      out_ += MoveSequence(row, col);
+      out_ += MoveCursor(row, col);
     }
     row_ = row;
     col_ = col;
@@ -111,9 +105,9 @@ class CellWriter {
   // the glyphs themselves. False (nothing sent) otherwise.
   bool Repeat(Cell cell, int count) {
     if (count < 1 || !CanRepeat(cell)) return false;
-    const std::size_t sequence = 3 + Digits(count);
+    const std::size_t sequence = 3 + Digits(count);  // RepeatCharacter's
     if (sequence >= Glyph(cell).size() * static_cast<std::size_t>(count)) return false;
-    out_ += "\x1b[" + std::to_string(count) + 'b';
+    out_ += RepeatCharacter(count);
     Advance(count);
     return true;
   }
@@ -275,7 +269,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
       writer.MoveTo(row, col);
     } else if (!screen.known || !screen.cursor_shown || row != screen.frame.cursor_row ||
                col != screen.frame.cursor_col) {
-      out += MoveSequence(row, col);
+      out += MoveCursor(row, col);
     }
   }
   if (!shown) {
@@ -285,7 +279,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
     if (drew) {
       writer.MoveTo(1, 1);
     } else if (!screen.known || screen.cursor_shown) {
-      out += MoveSequence(1, 1);
+      out += MoveCursor(1, 1);
     }
   }
   if (!screen.known || shown != screen.cursor_shown) {
@@ -331,9 +325,9 @@ std::string RenderSizeNotice(TerminalScreen& screen, int width, int height,
     const int row = first_row + static_cast<int>(i);
     if (row > std::max(height, 1)) break;
     const int col = std::max(1, (width - static_cast<int>(lines[i].size())) / 2 + 1);
-    out += MoveSequence(row, col) + lines[i];
+    out += MoveCursor(row, col) + lines[i];
   }
-  out += MoveSequence(1, 1);  // parked where a smaller window does not scroll (RenderFrame)
+  out += MoveCursor(1, 1);  // parked where a smaller window does not scroll (RenderFrame)
   if (profile.synchronized) out += kEndSynchronized;
   screen.known = false;
   screen.cursor_shown = false;

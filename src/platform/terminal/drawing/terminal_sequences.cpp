@@ -14,6 +14,11 @@ std::string PrivateModes(std::span<const int> modes, char final) {
   return text + final;
 }
 
+// CSI, the number `n` and `final`.
+std::string Csi(int n, char final) {
+  return std::string(kCsiPrefix) + std::to_string(n) + final;
+}
+
 }  // namespace
 
 std::string SetPrivateMode(int mode) {
@@ -34,6 +39,19 @@ std::string SavePrivateModes(std::span<const int> modes) {
 
 std::string RestorePrivateModes(std::span<const int> modes) {
   return PrivateModes(modes, 'r');
+}
+
+std::string MoveCursor(int row, int col) {
+  if (col == 1) return row == 1 ? std::string(kCsiPrefix) + 'H' : Csi(row, 'H');
+  return std::string(kCsiPrefix) + std::to_string(row) + ';' + std::to_string(col) + 'H';
+}
+
+std::string CursorForward(int count) {
+  return count == 1 ? std::string(kCsiPrefix) + 'C' : Csi(count, 'C');
+}
+
+std::string RepeatCharacter(int count) {
+  return Csi(count, 'b');
 }
 
 std::string SetCursorStyle(int style) {

@@ -43,6 +43,16 @@ std::string RestorePrivateModes(std::span<const int> modes);
 inline constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 inline constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 
+// CUP: the cursor to row `row`, column `col` (from 1), in its shortest form (the column left
+// out where it is the first).
+std::string MoveCursor(int row, int col);
+// CUF: the cursor `count` columns forward.
+std::string CursorForward(int count);
+// REP: the character before `count` more times (CSI n b).
+std::string RepeatCharacter(int count);
+// The cursor home and the screen cleared, where terminfo has no clear of its own.
+inline constexpr std::string_view kHomeAndClear = "\x1b[H\x1b[2J";
+
 // SGR 0: the colours and attributes back to the terminal's own.
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 
