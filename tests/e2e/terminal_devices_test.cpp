@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/pc_keys.h"
@@ -46,6 +47,27 @@ bool ProbeShown(VtermTerminal& term) {
   });
 }
 
+// Each test: the window probe in a terminal of its own.
+class TerminalDevices : public ::testing::Test {
+ protected:
+  // Starts the probe as `options` say (a fresh terminal for each start) and waits until its
+  // window is drawn; false, with the screen as a failure, when it is not.
+  bool Start(const LaunchOptions& options = Probe()) {
+    term_.reset();
+    term_ = std::make_unique<VtermTerminal>(options);
+    const bool shown = ProbeShown(*term_);
+    EXPECT_TRUE(shown) << term_->Describe();
+    return shown;
+  }
+  // Quits the probe with q: it ends by itself, with status 0.
+  void Quit() {
+    term_->Send("q");
+    EXPECT_EQ(term_->WaitExit().exit_code, 0) << term_->Describe();
+  }
+
+  std::unique_ptr<VtermTerminal> term_;
+};
+
 // Compiles a terminfo entry for a 16-colour xterm into `dir` (many systems lack one), for a
 // TERMINFO setting.
 void CompileSixteenColourEntry(const std::string& dir) {
@@ -70,7 +92,7 @@ std::string StatusRow(const VtermTerminal& term) {
   return row;
 }
 
-TEST(TerminalDevices, DrawsTheBackdropAndWindowInEachColourDepth) {
+TEST_F(TerminalDevices, DrawsTheBackdropAndWindowInEachColourDepth) {
   // The sample cells and their PC attributes: the backdrop 1B, the frame 17, the interior
   // 1F, the shadow 07 over the backdrop, the title 1E.
   struct Sample {
@@ -124,8 +146,8 @@ TEST(TerminalDevices, DrawsTheBackdropAndWindowInEachColourDepth) {
     SCOPED_TRACE(profile.name);
     LaunchOptions options = Probe();
     for (const auto& [name, value] : profile.env) options.environment.emplace_back(name, value);
-    VtermTerminal term(options);
-    ASSERT_TRUE(ProbeShown(term)) << term.Describe();
+    ASSERT_TRUE(Start(options));
+    VtermTerminal& term = *term_;
     term.Settle();
 
     EXPECT_EQ(term.Cell(kFrameTop, kFrameLeft + 1).glyph, "\u2550");
@@ -151,16 +173,15 @@ TEST(TerminalDevices, DrawsTheBackdropAndWindowInEachColourDepth) {
       EXPECT_EQ(cell.bold, bold != 0);
       EXPECT_FALSE(cell.blink || cell.reverse || cell.underline);
     }
-    term.Send("q");
-    EXPECT_EQ(term.WaitExit().exit_code, 0);
+    Quit();
   }
 }
 
-TEST(TerminalDevices, MonochromeShowsAttributesWithoutColours) {
+TEST_F(TerminalDevices, MonochromeShowsAttributesWithoutColours) {
   LaunchOptions options = Probe();
   options.Set("NO_COLOR", "1");
-  VtermTerminal term(options);
-  ASSERT_TRUE(ProbeShown(term)) << term.Describe();
+  ASSERT_TRUE(Start(options));
+  VtermTerminal& term = *term_;
   term.Settle();
   struct Case {
     const char* what;
@@ -181,11 +202,10 @@ TEST(TerminalDevices, MonochromeShowsAttributesWithoutColours) {
     EXPECT_EQ(cell.reverse, c.reverse);
     EXPECT_FALSE(cell.blink || cell.underline);
   }
-  term.Send("q");
-  EXPECT_EQ(term.WaitExit().exit_code, 0);
+  Quit();
 }
 
-TEST(TerminalDevices, WithoutUtf8TheFrameIsDrawnInTheTerminalsOwnCharacters) {
+TEST_F(TerminalDevices, WithoutUtf8TheFrameIsDrawnInTheTerminalsOwnCharacters) {
   LaunchOptions options = Probe();
   options.Set("LANG", "C");
   VtermTerminal term(options);
@@ -203,12 +223,12 @@ TEST(TerminalDevices, WithoutUtf8TheFrameIsDrawnInTheTerminalsOwnCharacters) {
   EXPECT_EQ(term.WaitExit().exit_code, 0);
 }
 
-TEST(TerminalDevices, KeysArriveAsPcCodesAndQuitRestoresTheTerminal) {
+TEST_F(TerminalDevices, KeysArriveAsPcCodesAndQuitRestoresTheTerminal) {
   // As an unprivileged user, in a directory of its own, the way a user runs it.
   LaunchOptions options = Probe();
   const PlainUserDirectory dir(options);
-  VtermTerminal term(options);
-  ASSERT_TRUE(ProbeShown(term)) << term.Describe();
+  ASSERT_TRUE(Start(options));
+  VtermTerminal& term = *term_;
 
   struct Case {
     const char* what;
@@ -252,9 +272,9 @@ TEST(TerminalDevices, KeysArriveAsPcCodesAndQuitRestoresTheTerminal) {
   EXPECT_EQ(now.c_oflag, before.c_oflag);
 }
 
-TEST(TerminalDevices, CtrlCWithTheBreakCheckOnEndsAsAnOperatorBreak) {
-  VtermTerminal term(Probe());
-  ASSERT_TRUE(ProbeShown(term)) << term.Describe();
+TEST_F(TerminalDevices, CtrlCWithTheBreakCheckOnEndsAsAnOperatorBreak) {
+  ASSERT_TRUE(Start());
+  VtermTerminal& term = *term_;
   term.Send("\x03");
   ChildEnd end = term.WaitExit();
   EXPECT_TRUE(end.ended) << term.Describe();
@@ -265,18 +285,17 @@ TEST(TerminalDevices, CtrlCWithTheBreakCheckOnEndsAsAnOperatorBreak) {
 
 // The notice of a terminal too small, and the grid once it has grown, are the program's own
 // (program_terminals_test.cpp); a larger terminal has the grid in its top left corner.
-TEST(TerminalDevices, TheGridSitsTopLeftInALargerTerminal) {
+TEST_F(TerminalDevices, TheGridSitsTopLeftInALargerTerminal) {
   LaunchOptions options = Probe();
   options.cols = 100;
   options.rows = 30;
-  VtermTerminal term(options);
-  ASSERT_TRUE(ProbeShown(term)) << term.Describe();
+  ASSERT_TRUE(Start(options));
+  VtermTerminal& term = *term_;
   term.Settle();
   EXPECT_EQ(term.Cell(1, 80).glyph, "\u2591");
   EXPECT_EQ(term.Cell(1, 81).glyph, " ");
   EXPECT_EQ(term.RowText(26), std::string(100, ' '));
-  term.Send("q");
-  EXPECT_EQ(term.WaitExit().exit_code, 0);
+  Quit();
 }
 
 }  // namespace

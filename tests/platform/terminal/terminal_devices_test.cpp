@@ -19,14 +19,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/exits.h"
 #include "platform/program_runner.h"
+#include "platform/terminal/knowing/terminal_kinds.h"
 #include "platform/text_file.h"
 #include "pty/named_terminals.h"
 #include "pty/pty_output.h"
@@ -40,26 +44,26 @@ using namespace std::chrono_literals;
 // Sets an environment variable for the length of a test.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+  ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
     if (value != nullptr) {
-      setenv(name, value, 1);
+      setenv(name_.c_str(), value, 1);
     } else {
-      unsetenv(name);
+      unsetenv(name_.c_str());
     }
   }
   ~ScopedEnv() {
     if (old_) {
-      setenv(name_, old_->c_str(), 1);
+      setenv(name_.c_str(), old_->c_str(), 1);
     } else {
-      unsetenv(name_);
+      unsetenv(name_.c_str());
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  const char* name_;
+  std::string name_;
   std::optional<std::string> old_;
 };
 
@@ -149,19 +153,47 @@ class Pty {
   std::string output_;
 };
 
-// The environment of a plain xterm in a UTF-8 locale, on this machine's own screen.
-struct XtermEnvironment {
-  ScopedEnv term{"TERM", "xterm-256color"};
-  ScopedEnv colorterm{"COLORTERM", nullptr};
-  ScopedEnv no_color{"NO_COLOR", nullptr};
-  ScopedEnv locale{"LC_ALL", "C.UTF-8"};
-  ScopedEnv ssh{"SSH_CONNECTION", "192.0.2.1 1 192.0.2.2 22"};  // the bell, not the sound card
-  ScopedEnv kitty{"KITTY_WINDOW_ID", nullptr};
-  ScopedEnv vte{"VTE_VERSION", nullptr};
-  ScopedEnv konsole{"KONSOLE_VERSION", nullptr};
-  ScopedEnv xterm{"XTERM_VERSION", nullptr};
-  ScopedEnv tmux{"TMUX", nullptr};
-  ScopedEnv screen{"STY", nullptr};
+// The environment of a plain xterm in a UTF-8 locale, on this machine's own screen: none of the
+// variables that name a kind of terminal, whatever terminal the tests run in.
+class XtermEnvironment {
+ public:
+  XtermEnvironment() {
+    for (std::string_view name : KindEnvironmentNames()) {
+      kinds_.push_back(std::make_unique<ScopedEnv>(std::string(name), nullptr));
+    }
+  }
+
+ private:
+  ScopedEnv term_{"TERM", "xterm-256color"};
+  ScopedEnv colorterm_{"COLORTERM", nullptr};
+  ScopedEnv no_color_{"NO_COLOR", nullptr};
+  ScopedEnv locale_{"LC_ALL", "C.UTF-8"};
+  ScopedEnv ssh_{"SSH_CONNECTION", "192.0.2.1 1 192.0.2.2 22"};  // the bell, not the sound card
+  std::vector<std::unique_ptr<ScopedEnv>> kinds_;
+};
+
+// Each test: a pseudo-terminal of its own and the terminal devices opened on it, in a plain
+// xterm's environment (a test sets more variables before it opens them).
+class TerminalDevices : public ::testing::Test {
+ protected:
+  // Finishes the devices on the pseudo-terminal, if any, and takes a fresh one of `cols` x
+  // `rows`.
+  void NewPty(int cols = 80, int rows = 25) {
+    devices_.reset();
+    pty_ = std::make_unique<Pty>(cols, rows);
+  }
+  // Opens the devices on the pseudo-terminal; false, with the reason as a failure, when they
+  // refuse.
+  bool Open() {
+    std::string error;
+    devices_ = OpenTerminalDevices(pty_->Slave(), pty_->Slave(), error);
+    EXPECT_NE(devices_, nullptr) << error;
+    return devices_ != nullptr;
+  }
+
+  XtermEnvironment environment_;
+  std::unique_ptr<Pty> pty_ = std::make_unique<Pty>();
+  std::unique_ptr<Devices> devices_;  // the last, to go before the pseudo-terminal
 };
 
 VideoState VideoWith(const std::string& row1) {
@@ -195,8 +227,8 @@ bool OnlyMonochromeSgr(const std::string& bytes) {
   return true;
 }
 
-TEST(TerminalDevices, RefusesWhatIsNotAUsableTerminal) {
-  Pty pty;
+TEST_F(TerminalDevices, RefusesWhatIsNotAUsableTerminal) {
+  Pty& pty = *pty_;
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   struct Case {
@@ -229,194 +261,175 @@ TEST(TerminalDevices, RefusesWhatIsNotAUsableTerminal) {
   close(pipe_fds[1]);
 }
 
-TEST(TerminalDevices, TakesTheTerminalDrawsAndGivesItBackWithTheLastWords) {
-  XtermEnvironment environment;
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
-  EXPECT_TRUE(devices->Display().colour);
+TEST_F(TerminalDevices, TakesTheTerminalDrawsAndGivesItBackWithTheLastWords) {
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(devices_->Display().colour);
 
   // Raw mode: no echo, no line editing, Ctrl-C is a byte.
-  const termios raw = pty.Modes();
+  const termios raw = pty_->Modes();
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
-  const std::string setup = pty.WaitFor("\x1b[?2004h");
+  const std::string setup = pty_->WaitFor("\x1b[?2004h");
   EXPECT_NE(setup.find("\x1b[?1049h"), std::string::npos);  // the alternate screen
   EXPECT_NE(setup.find("\x1b[?1036h"), std::string::npos);  // Meta sends Esc
 
-  std::size_t mark = pty.Output().size();
+  std::size_t mark = pty_->Output().size();
   VideoState video = VideoWith("Hello");
   video.cursor_shape = 0x2000;
-  devices->Present(video);
-  std::string frame = pty.WaitFor("\x1b[?2026l", mark);
+  devices_->Present(video);
+  std::string frame = pty_->WaitFor("\x1b[?2026l", mark);
   EXPECT_NE(frame.find("\x1b[0;38;5;227;48;5;19mHello"), std::string::npos) << frame;
 
   // Only the change goes out the second time.
-  mark = pty.Output().size();
+  mark = pty_->Output().size();
   video.cells[1].ch = 'a';
-  devices->Present(video);
-  frame = pty.WaitFor("\x1b[?2026l", mark);
+  devices_->Present(video);
+  frame = pty_->WaitFor("\x1b[?2026l", mark);
   EXPECT_EQ(frame, "\x1b[?2026h\x1b[1;2H\x1b[38;5;227;48;5;19ma\x1b[H\x1b[?2026l");
 
   // The farewell stays on the user's screen, below what was there, in its colours.
   video = VideoWith("Bye");
   video.last_words_top = 1;
   video.last_words_bottom = 1;
-  devices->Present(video);
-  mark = pty.Output().size();
-  devices->Finish();
-  const std::string end = pty.WaitFor("Bye\x1b[0m\r\n", mark);
+  devices_->Present(video);
+  mark = pty_->Output().size();
+  devices_->Finish();
+  const std::string end = pty_->WaitFor("Bye\x1b[0m\r\n", mark);
   const std::size_t leave = end.find("\x1b[?1049l");
   ASSERT_NE(leave, std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[0;38;5;227;48;5;19mBye\x1b[0m\r\n", leave), std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[?2004l"), std::string::npos);
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos);
-  const termios back = pty.Modes();
-  EXPECT_EQ(back.c_lflag, pty.Initial().c_lflag);
-  EXPECT_EQ(back.c_iflag, pty.Initial().c_iflag);
+  const termios back = pty_->Modes();
+  EXPECT_EQ(back.c_lflag, pty_->Initial().c_lflag);
+  EXPECT_EQ(back.c_iflag, pty_->Initial().c_iflag);
 
   // Giving back twice (Finish, then the devices going away) sends nothing more.
-  mark = pty.Output().size();
-  devices->Finish();
-  devices.reset();
+  mark = pty_->Output().size();
+  devices_->Finish();
+  devices_.reset();
   std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(pty.Output().size(), mark);
+  EXPECT_EQ(pty_->Output().size(), mark);
 }
 
-TEST(TerminalDevices, KeysEscTimeoutAndBreaks) {
-  XtermEnvironment environment;
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
-  devices->Present(VideoState{});
+TEST_F(TerminalDevices, KeysEscTimeoutAndBreaks) {
+  ASSERT_TRUE(Open());
+  devices_->Present(VideoState{});
 
   KeyStroke key;
-  EXPECT_FALSE(devices->PollKey(key));
-  pty.Type("a\x03");
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  EXPECT_FALSE(devices_->PollKey(key));
+  pty_->Type("a\x03");
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'a');
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 3);  // Ctrl-C is a key; the console decides what it means
 
   // A lone Esc is decided by the time-out, without a further key. (The bounds here only tell
   // "ends by itself" from "waits for ever"; they leave a loaded machine seconds.)
-  pty.Type("\x1b");
+  pty_->Type("\x1b");
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(key.ch, 27);
   EXPECT_LT(waited, 10s);
 
   // An interrupt from outside ends a key wait and a sleep early, and is reported once.
   raise(SIGINT);
-  EXPECT_EQ(devices->WaitKey(key), WaitEnd::kBreak);
-  EXPECT_FALSE(devices->TakeBreak());
+  EXPECT_EQ(devices_->WaitKey(key), WaitEnd::kBreak);
+  EXPECT_FALSE(devices_->TakeBreak());
   raise(SIGINT);
   const auto before_sleep = std::chrono::steady_clock::now();
-  EXPECT_EQ(devices->Sleep(120s), WaitEnd::kBreak);
+  EXPECT_EQ(devices_->Sleep(120s), WaitEnd::kBreak);
   EXPECT_LT(std::chrono::steady_clock::now() - before_sleep, 60s);
-  EXPECT_FALSE(devices->TakeBreak());
+  EXPECT_FALSE(devices_->TakeBreak());
   raise(SIGINT);
-  EXPECT_TRUE(devices->TakeBreak());
-  EXPECT_FALSE(devices->TakeBreak());
+  EXPECT_TRUE(devices_->TakeBreak());
+  EXPECT_FALSE(devices_->TakeBreak());
 
   // Sleep lasts its time otherwise.
   const auto sleep_start = std::chrono::steady_clock::now();
-  EXPECT_EQ(devices->Sleep(30ms), WaitEnd::kDone);
+  EXPECT_EQ(devices_->Sleep(30ms), WaitEnd::kDone);
   EXPECT_GE(std::chrono::steady_clock::now() - sleep_start, 30ms);
-  devices->Finish();
+  devices_->Finish();
 }
 
 // The terminal is asked what it is before the first frame; nobody answers here, so the wait
 // runs its bound. A key typed during it is kept, and the answers arriving after it are no keys.
-TEST(TerminalDevices, KeysTypedWhileTheTerminalIsAskedAreKeptAndLateAnswersAreNoKeys) {
-  XtermEnvironment environment;
-  Pty pty;
+TEST_F(TerminalDevices, KeysTypedWhileTheTerminalIsAskedAreKeptAndLateAnswersAreNoKeys) {
   std::thread typist([&] {
-    pty.WaitFor("\x1b[c");
-    pty.Type("q");
+    pty_->WaitFor("\x1b[c");
+    pty_->Type("q");
   });
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
+  const bool opened = Open();
   typist.join();
-  ASSERT_NE(devices, nullptr) << error;
+  ASSERT_TRUE(opened);
   const VideoState video;  // kept: a grid presented while keys wait is drawn later
-  devices->Present(video);
+  devices_->Present(video);
   // xterm's answers to all that was asked, late.
-  pty.Type(testing::AnswersTo(testing::NamedTerminalCalled("xterm"), pty.Output()) + "w");
+  pty_->Type(testing::AnswersTo(testing::NamedTerminalCalled("xterm"), pty_->Output()) + "w");
   KeyStroke key;
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'q');
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'w');
-  EXPECT_FALSE(devices->PollKey(key));
-  devices->Finish();
+  EXPECT_FALSE(devices_->PollKey(key));
+  devices_->Finish();
 }
 
 // While keys wait, a grid presented is not drawn: the next one replaces it. What was presented
 // last is drawn once nothing waits, or before a pause.
-TEST(TerminalDevices, WhileKeysWaitOnlyTheGridBeforeAWaitIsDrawn) {
-  XtermEnvironment environment;
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
-  pty.Type("abc");
-  pty.WaitTyped(3);
-  const std::size_t mark = pty.Output().size();
+TEST_F(TerminalDevices, WhileKeysWaitOnlyTheGridBeforeAWaitIsDrawn) {
+  ASSERT_TRUE(Open());
+  pty_->Type("abc");
+  pty_->WaitTyped(3);
+  const std::size_t mark = pty_->Output().size();
   const VideoState first = VideoWith("First"), second = VideoWith("Second");
   const VideoState third = VideoWith("Third"), fourth = VideoWith("Fourth");
   KeyStroke key;
-  devices->Present(first);
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  devices_->Present(first);
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'a');
-  devices->Present(second);
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  devices_->Present(second);
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'b');
-  devices->Present(third);
-  devices->Sleep(1ms);  // a pause shows the grid put off
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  devices_->Present(third);
+  devices_->Sleep(1ms);  // a pause shows the grid put off
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   EXPECT_EQ(key.ch, 'c');
-  devices->Present(fourth);  // nothing waits: drawn at once
-  const std::string out = pty.WaitFor("Fou", mark);
+  devices_->Present(fourth);  // nothing waits: drawn at once
+  const std::string out = pty_->WaitFor("Fou", mark);
   EXPECT_EQ(out.find("Fir"), std::string::npos) << out;
   EXPECT_EQ(out.find("Sec"), std::string::npos) << out;
   const std::size_t third_at = out.find("Third");
   ASSERT_NE(third_at, std::string::npos) << out;
   EXPECT_NE(out.find("\x1b[?2026h\x1b[H\x1b[38;5;227;48;5;19mFou", third_at), std::string::npos)
       << out;
-  devices->Finish();
+  devices_->Finish();
 }
 
-TEST(TerminalDevices, ResizeBelowTheGridShowsTheNoticeThenRepaints) {
-  XtermEnvironment environment;
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
-  devices->Present(VideoWith("Grid"));
-  pty.WaitFor("Grid");
+TEST_F(TerminalDevices, ResizeBelowTheGridShowsTheNoticeThenRepaints) {
+  ASSERT_TRUE(Open());
+  devices_->Present(VideoWith("Grid"));
+  pty_->WaitFor("Grid");
 
-  std::size_t mark = pty.Output().size();
-  pty.Resize(70, 20);
+  std::size_t mark = pty_->Output().size();
+  pty_->Resize(70, 20);
   raise(SIGWINCH);  // the kernel sends it only to the terminal's own processes
-  devices->Present(VideoWith("Grid"));
-  EXPECT_NE(pty.WaitFor("70x20.", mark).find("70x20."), std::string::npos);
+  devices_->Present(VideoWith("Grid"));
+  EXPECT_NE(pty_->WaitFor("70x20.", mark).find("70x20."), std::string::npos);
 
-  mark = pty.Output().size();
-  pty.Resize(100, 30);
+  mark = pty_->Output().size();
+  pty_->Resize(100, 30);
   raise(SIGWINCH);
-  devices->Present(VideoWith("Grid"));
-  const std::string repaint = pty.WaitFor("Grid", mark);
+  devices_->Present(VideoWith("Grid"));
+  const std::string repaint = pty_->WaitFor("Grid", mark);
   EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
   EXPECT_NE(repaint.find("Grid"), std::string::npos) << repaint;
-  devices->Finish();
+  devices_->Finish();
 }
 
 // At the size notice nobody sees the grid: keys typed there are dropped, and Esc or Ctrl-C ask
 // to leave, which the next wait reports; the devices never end the program themselves.
-TEST(TerminalDevices, AtTheSizeNoticeKeysAreDroppedAndEscOrCtrlCAskToLeave) {
+TEST_F(TerminalDevices, AtTheSizeNoticeKeysAreDroppedAndEscOrCtrlCAskToLeave) {
   enum class Wait { kKey, kSleep, kPollThenKey };
   struct Case {
     const char* name;
@@ -430,32 +443,29 @@ TEST(TerminalDevices, AtTheSizeNoticeKeysAreDroppedAndEscOrCtrlCAskToLeave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    XtermEnvironment environment;
-    Pty pty(70, 20);
-    std::string error;
-    auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-    ASSERT_NE(devices, nullptr) << error;
-    devices->Present(VideoWith("Grid"));
-    ASSERT_NE(pty.WaitFor("70x20.").find("70x20."), std::string::npos);
-    pty.Type(c.typed);
-    pty.WaitTyped(static_cast<int>(c.typed.size()));
+    NewPty(70, 20);
+    ASSERT_TRUE(Open());
+    devices_->Present(VideoWith("Grid"));
+    ASSERT_NE(pty_->WaitFor("70x20.").find("70x20."), std::string::npos);
+    pty_->Type(c.typed);
+    pty_->WaitTyped(static_cast<int>(c.typed.size()));
     KeyStroke key;
     switch (c.wait) {
       case Wait::kKey:
-        EXPECT_EQ(devices->WaitKey(key), WaitEnd::kLeave);
+        EXPECT_EQ(devices_->WaitKey(key), WaitEnd::kLeave);
         break;
       case Wait::kSleep:
-        EXPECT_EQ(devices->Sleep(120s), WaitEnd::kLeave);
+        EXPECT_EQ(devices_->Sleep(120s), WaitEnd::kLeave);
         break;
       case Wait::kPollThenKey:
-        EXPECT_FALSE(devices->PollKey(key));
-        EXPECT_EQ(devices->WaitKey(key), WaitEnd::kLeave);
+        EXPECT_FALSE(devices_->PollKey(key));
+        EXPECT_EQ(devices_->WaitKey(key), WaitEnd::kLeave);
         break;
     }
     // Asked once: the devices go on, and the typed keys never arrive.
-    EXPECT_FALSE(devices->PollKey(key)) << key.ch;
-    EXPECT_EQ(devices->Sleep(1ms), WaitEnd::kDone);
-    devices->Finish();
+    EXPECT_FALSE(devices_->PollKey(key)) << key.ch;
+    EXPECT_EQ(devices_->Sleep(1ms), WaitEnd::kDone);
+    devices_->Finish();
   }
 }
 
@@ -476,8 +486,7 @@ void FillTerminal(int fd) {
   fcntl(fd, F_SETFL, flags);
 }
 
-TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
-  XtermEnvironment environment;
+TEST_F(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
   int master = -1, slave = -1;
   winsize size{};
   size.ws_col = 80;
@@ -510,35 +519,31 @@ TEST(TerminalDevices, AFrameTheTerminalDidNotTakeIsDrawnWholeNextTime) {
   close(master);
 }
 
-TEST(TerminalDevices, MonochromeAndBellOncePerToneSequence) {
-  XtermEnvironment environment;
+TEST_F(TerminalDevices, MonochromeAndBellOncePerToneSequence) {
   ScopedEnv no_color("NO_COLOR", "1");
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
-  EXPECT_FALSE(devices->Display().colour);
+  ASSERT_TRUE(Open());
+  EXPECT_FALSE(devices_->Display().colour);
 
   VideoState video;
   video.cells[0] = Cell{'R', 0x70};
-  devices->Present(video);
-  const std::string frame = pty.WaitFor("R");
+  devices_->Present(video);
+  const std::string frame = pty_->WaitFor("R");
   EXPECT_NE(frame.find("\x1b[0;7mR"), std::string::npos);
   EXPECT_TRUE(OnlyMonochromeSgr(frame)) << frame;
 
-  const std::size_t mark = pty.Output().size();
-  devices->Tone(400);
-  devices->Tone(300);
-  devices->Tone(0);
-  devices->Tone(400);
-  devices->Tone(0);
-  devices->Present(VideoState{});
-  const std::string bells = pty.WaitFor("\x1b[?2026l", mark);
+  const std::size_t mark = pty_->Output().size();
+  devices_->Tone(400);
+  devices_->Tone(300);
+  devices_->Tone(0);
+  devices_->Tone(400);
+  devices_->Tone(0);
+  devices_->Present(VideoState{});
+  const std::string bells = pty_->WaitFor("\x1b[?2026l", mark);
   EXPECT_EQ(std::count(bells.begin(), bells.end(), '\a'), 2) << bells;
-  devices->Finish();
+  devices_->Finish();
 }
 
-TEST(TerminalDevices, GlyphsFollowTheLocaleAndTheTerminal) {
+TEST_F(TerminalDevices, GlyphsFollowTheLocaleAndTheTerminal) {
   struct Case {
     const char* locale;
     const char* term;
@@ -551,35 +556,29 @@ TEST(TerminalDevices, GlyphsFollowTheLocaleAndTheTerminal) {
       {"C", "linux", "\x0el"},
   };
   for (const Case& c : cases) {
-    XtermEnvironment environment;
     ScopedEnv locale("LC_ALL", c.locale);
     ScopedEnv term("TERM", c.term);
-    Pty pty;
-    std::string error;
-    auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-    ASSERT_NE(devices, nullptr) << error;
+    NewPty();
+    ASSERT_TRUE(Open());
     VideoState video;
     video.cells[0] = Cell{0xC9, 0x1F};
-    devices->Present(video);
-    EXPECT_NE(pty.WaitFor(c.corner).find(c.corner), std::string::npos) << c.locale << " " << c.term;
-    devices->Finish();
+    devices_->Present(video);
+    EXPECT_NE(pty_->WaitFor(c.corner).find(c.corner), std::string::npos)
+        << c.locale << " " << c.term;
+    devices_->Finish();
   }
 }
 
-TEST(TerminalDevices, WithoutAnAlternateScreenTheLastWordsComeOnAClearedScreen) {
-  XtermEnvironment environment;
+TEST_F(TerminalDevices, WithoutAnAlternateScreenTheLastWordsComeOnAClearedScreen) {
   ScopedEnv term("TERM", "linux");
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
+  ASSERT_TRUE(Open());
   VideoState video = VideoWith("Bye");
   video.last_words_top = video.last_words_bottom = 1;
-  devices->Present(video);
-  pty.WaitFor("Bye");
-  const std::size_t mark = pty.Output().size();
-  devices->Finish();
-  const std::string end = pty.WaitFor("Bye", mark);
+  devices_->Present(video);
+  pty_->WaitFor("Bye");
+  const std::size_t mark = pty_->Output().size();
+  devices_->Finish();
+  const std::string end = pty_->WaitFor("Bye", mark);
   const std::size_t clear = end.find("\x1b[H\x1b[J");
   ASSERT_NE(clear, std::string::npos) << end;
   EXPECT_NE(end.find("\x1b[0;1;33;44mBye\x1b[0m\r\n", clear), std::string::npos) << end;
@@ -745,19 +744,15 @@ TEST_P(EndingSignals, GiveTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(TerminalDevices, EndingSignals, ::testing::ValuesIn(kEndingSignals),
                          EndingSignalName);
 
-TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
-  XtermEnvironment environment;
+TEST_F(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
   ScopedEnv kitty("KITTY_WINDOW_ID", "1");
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
+  ASSERT_TRUE(Open());
   VideoState video;
   video.cursor_shape = 0x2000;
   video.cells[0] = Cell{'I', 0x8E};  // blinking yellow
   video.cells[1] = Cell{'!', 0x0E};
-  devices->Present(video);
-  const std::string first = pty.WaitFor("\x1b[?2026l");
+  devices_->Present(video);
+  const std::string first = pty_->WaitFor("\x1b[?2026l");
   EXPECT_NE(first.find("I"), std::string::npos);
   EXPECT_EQ(first.find("\x1b[0;5;"), std::string::npos) << "no SGR 5 for this terminal";
 
@@ -766,37 +761,33 @@ TEST(TerminalDevices, BlinksCellsItselfWhereTheTerminalDoesNot) {
   // machine took to show them.
   const std::string off = "\x1b[H \x1b[H\x1b[?2026l";
   const std::string on = "\x1b[HI\x1b[H\x1b[?2026l";
-  const std::size_t mark = pty.Output().size();
+  const std::size_t mark = pty_->Output().size();
   std::string blinks;
   std::thread typist([&] {
-    const std::string until_off = pty.WaitFor(off, mark);
+    const std::string until_off = pty_->WaitFor(off, mark);
     const std::size_t off_at = until_off.find(off);
-    if (off_at != std::string::npos) pty.WaitFor(on, mark + off_at + off.size());
-    blinks = pty.Output().substr(mark);
-    pty.Type("x");
+    if (off_at != std::string::npos) pty_->WaitFor(on, mark + off_at + off.size());
+    blinks = pty_->Output().substr(mark);
+    pty_->Type("x");
   });
   KeyStroke key;
-  ASSERT_EQ(devices->WaitKey(key), WaitEnd::kDone);
+  ASSERT_EQ(devices_->WaitKey(key), WaitEnd::kDone);
   typist.join();
   EXPECT_EQ(key.ch, 'x');
   const std::size_t off_at = blinks.find(off);
   ASSERT_NE(off_at, std::string::npos) << blinks;
   EXPECT_NE(blinks.find(on, off_at), std::string::npos) << blinks;
   EXPECT_EQ(blinks.find('!'), std::string::npos);
-  devices->Finish();
+  devices_->Finish();
 }
 
-TEST(TerminalDevices, TerminalsThatBlinkGetSgr5) {
-  XtermEnvironment environment;
-  Pty pty;
-  std::string error;
-  auto devices = OpenTerminalDevices(pty.Slave(), pty.Slave(), error);
-  ASSERT_NE(devices, nullptr) << error;
+TEST_F(TerminalDevices, TerminalsThatBlinkGetSgr5) {
+  ASSERT_TRUE(Open());
   VideoState video;
   video.cells[0] = Cell{'I', 0x8E};
-  devices->Present(video);
-  EXPECT_NE(pty.WaitFor("I").find("\x1b[0;5;38;5;227;48;5;16mI"), std::string::npos);
-  devices->Finish();
+  devices_->Present(video);
+  EXPECT_NE(pty_->WaitFor("I").find("\x1b[0;5;38;5;227;48;5;16mI"), std::string::npos);
+  devices_->Finish();
 }
 
 }  // namespace
