@@ -108,8 +108,10 @@ function modifiersOf(event) {
 
 export class KeyInput {
   // `buffer` takes the keystrokes; `running()` says whether a run takes keys; `onLeave(backwards)`
-  // moves the focus out of the screen (F12); `onKey()` is told of each key given.
-  constructor(field, altButton, buffer, { running, onLeave, onKey }) {
+  // moves the focus out of the screen (F12); `onKey(key)` is told of each keystroke given. With
+  // `soft`, a soft keyboard types into the field, which then holds a few blanks for its
+  // Backspace to erase; else the field holds nothing a screen reader would read out.
+  constructor(field, altButton, buffer, { running, onLeave, onKey, soft }) {
     this.field = field;
     this.altButton = altButton;
     this.buffer = buffer;
@@ -120,8 +122,9 @@ export class KeyInput {
     this.altHeld = false;
     this.encoder = new TextEncoder();
     this.composing = false;
-    this.seen = BLANKS;
-    field.value = BLANKS;
+    this.blanks = soft ? BLANKS : '';
+    this.seen = this.blanks;
+    field.value = this.blanks;
     field.addEventListener('keydown', (event) => this.keyDown(event));
     field.addEventListener('input', () => this.fieldChanged());
     field.addEventListener('compositionstart', () => { this.composing = true; });
@@ -160,7 +163,7 @@ export class KeyInput {
   // Hands keystroke `key` to the program (nothing for -1).
   send(key) {
     if (key < 0 || !this.running()) return;
-    this.onKey();
+    this.onKey(key);
     this.buffer.push(key);
   }
 
@@ -223,9 +226,9 @@ export class KeyInput {
     for (let i = same; i < this.seen.length; ++i) this.sendKey('Backspace');
     this.sendTyped(now.slice(same), false);
     this.seen = now;
-    if (!this.composing && now !== BLANKS) {
-      field.value = BLANKS;
-      this.seen = BLANKS;
+    if (!this.composing && now !== this.blanks) {
+      field.value = this.blanks;
+      this.seen = this.blanks;
     }
   }
 }

@@ -32,10 +32,18 @@ const state = {
   broken: false,     // the module failed and cannot run again
   layout: null,      // the screen's last layout
 };
+const touch = window.matchMedia('(pointer: coarse)').matches ||
+  (navigator.maxTouchPoints > 0 && window.matchMedia('(hover: none)').matches);
 const keys = new KeyInput(field, $('alt'), keyBuffer, {
+  soft: touch,
   running: () => state.running,
   onLeave: (backwards) => leaveScreen(backwards),
-  onKey: () => speaker.unlock(),
+  onKey: (key) => {
+    speaker.unlock();
+    // A character typed, which the person's screen reader echoes itself.
+    const ch = key & 0xFF;
+    if (ch > 0x20 && ch !== 0x7F) mirror.typed(screen.text(ch));
+  },
 });
 
 // The page's side of the devices, called by the program's imports.
@@ -90,8 +98,6 @@ function loadProgram() {
 }
 loadProgram();
 
-const touch = window.matchMedia('(pointer: coarse)').matches ||
-  (navigator.maxTouchPoints > 0 && window.matchMedia('(hover: none)').matches);
 document.body.classList.toggle('touch', touch);
 // Off a touch screen the field is read-only: no caret, whose blinking would take the
 // processor while the program waits. (A phone needs it writable for its keyboard.)
@@ -100,11 +106,11 @@ field.readOnly = !touch;
 screen.onPresent = () => mirror.changed();
 keyBuffer.onWait = () => mirror.settle();
 
-// F12 gives the focus to the controls: the first below the screen, or with Shift the last
-// before it (none: the page's start).
+// F12 gives the focus to the controls: the first below the screen, or with Shift the page's
+// start before it (its heading), from where Tab comes back to the screen.
 function leaveScreen(backwards) {
   if (backwards) {
-    field.blur();
+    $('top').focus();
     return;
   }
   const next = [...document.querySelectorAll('#touch-keys button, #bar button')]
@@ -148,10 +154,10 @@ touchKeys.addEventListener('click', (event) => {
 });
 
 // --- The controls. A click on one gives the keyboard back to the screen (a key on one
-// leaves the focus there).
+// leaves the focus there); a tap does not, since that would bring up a phone's keyboard.
 
 $('bar').addEventListener('click', (event) => {
-  if (event.detail > 0 && state.running && event.target.closest('button')) {
+  if (event.detail > 0 && state.running && !touch && event.target.closest('button')) {
     field.focus({ preventScroll: true });
   }
 });

@@ -67,6 +67,10 @@ test('a screen reader finds the rows as they change, and hears what changed', as
   assert.match(first, /Version 2\.00/);
   assert.match(first, /\(C\) Copyright 1991 Fizzwhit Software/);
   assert.doesNotMatch(first, /[░▒▓═║]/, 'frames and shades are not read out');
+  // The opening page is told, and the screen's field is described by the screen's text.
+  await page.waitForFunction(() => window.quorrand.said().some((s) => s.includes('Version 2.00')),
+                             WAIT);
+  assert.equal(await page.$eval('#keyboard', (f) => f.getAttribute('aria-describedby')), 'mirror');
 
   await page.keyboard.press('x');
   await waitForText(9, 'Concept: Barnaby Fizzwhit.');
@@ -74,25 +78,77 @@ test('a screen reader finds the rows as they change, and hears what changed', as
   assert.match(await accessibleText(page), /Concept: Barnaby Fizzwhit\./);
   assert.doesNotMatch(await accessibleText(page), /Copyright 1991/, 'the first page has gone');
 
-  // The menu: the item the bar moves to is told, by itself.
+  // The menu: the item the bar moves to is told, by itself, and marked in the screen's text.
   await page.keyboard.press('x');
   await waitForText(3, 'Quit');
   await page.waitForFunction(() => window.quorrand.said()[0].includes('File: NONE'), WAIT);
+  const marked = () => page.$$eval('#mirror mark', (marks) => marks.map((m) => m.textContent));
+  assert.deepEqual(await marked(), ['File']);
   for (const item of ['Search', 'Credits']) {
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction((i) => window.quorrand.said()[0] === i, WAIT, item);
+    assert.deepEqual(await marked(), [item]);
   }
   assert.equal(await page.$eval('#announce', (a) => a.getAttribute('aria-live')), 'polite');
 
-  // The form's cursor blinks, and nothing is told meanwhile; a typed character is.
-  await page.keyboard.press('f');
+  // The form's cursor blinks, and nothing is told meanwhile. A typed character is not told
+  // again (the screen reader echoes what its user types); one that Backspace erases is.
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Enter');
   await waitForText(8, 'File Name: [');
   await page.waitForFunction(() => window.quorrand.said()[0].includes('File Name'), WAIT);
   const told = (await page.evaluate(() => window.quorrand.said())).length;
   await new Promise((done) => setTimeout(done, 1500));
   assert.equal((await page.evaluate(() => window.quorrand.said())).length, told, 'blinks are not told');
   await page.keyboard.type('q');
+  await waitForText(8, 'File Name: [q');
+  await new Promise((done) => setTimeout(done, 700));
+  assert.equal((await page.evaluate(() => window.quorrand.said())).length, told, 'an echo is not told');
+  await page.keyboard.press('Backspace');
   await page.waitForFunction(() => window.quorrand.said()[0] === 'q', WAIT);
+  assert.equal(await page.$eval('#keyboard', (f) => f.value), '', 'the field reads out nothing');
+  await page.close();
+});
+
+test('during a search the screen reader hears the search and the plea, each once', async () => {
+  const { page, waitForText } = await open();
+  for (const [row, text] of [[7, 'Version 2.00'], [9, 'Concept:']]) {
+    await waitForText(row, text);
+    await page.keyboard.press('x');
+  }
+  await waitForText(3, 'Quit');
+  await page.keyboard.press('f');
+  await waitForText(8, 'File Name: [');
+  await page.keyboard.type('readm');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('txt');
+  await page.keyboard.press('Enter');
+  await waitForText(25, 'File: READM.TXT');
+  const before = (await page.evaluate(() => window.quorrand.said())).length;
+  // The search presents the same frames many times while it works: none of them is news.
+  const frames = await page.evaluate(() => window.quorrand.frames);
+  await page.keyboard.press('s');
+  await waitForText(11, 'I FOUND IT!!!');
+  await page.waitForFunction(() => window.quorrand.said()[0].includes('I FOUND IT'), WAIT);
+  const said = await page.evaluate(() => window.quorrand.said());
+  const during = said.slice(0, said.length - before).reverse();
+  assert.ok((await page.evaluate(() => window.quorrand.frames)) - frames > 10, 'frames kept coming');
+  const told = (text) => during.filter((s) => s.includes(text)).length;
+  assert.equal(told('NOW SEARCHING'), 1, JSON.stringify(during));
+  assert.equal(told('BEERWARE'), 1, JSON.stringify(during));
+  const all = during.join('\n');
+  assert.ok(all.indexOf('NOW SEARCHING') < all.indexOf('BEERWARE'), all);
+  await page.close();
+});
+
+test('the page has a heading, a description for a search result, and names no two regions alike', async () => {
+  const { page, waitForText } = await open();
+  await waitForText(7, 'Version 2.00');
+  assert.equal(await page.$eval('h1', (h) => h.textContent), 'Quorrand');
+  assert.match(await page.$eval('meta[name="description"]', (m) => m.content), /Quorrand/);
+  const names = await page.$$eval('[role="group"], section, [role="document"]',
+                                  (all) => all.map((e) => e.getAttribute('aria-label')));
+  assert.equal(new Set(names).size, names.length, `region names: ${names}`);
   await page.close();
 });
 
@@ -151,6 +207,15 @@ test('F12 moves the focus out of the screen, Tab then moves on, and a click brin
 
   await page.click('#screen');
   assert.equal(await focused(page), 'keyboard');
+  // Shift+F12 goes to the page's start, before the screen: Tab comes back to the screen.
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('F12');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(page), 'top');
+  assert.deepEqual(await rows(), shown, 'the program got no key');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'keyboard');
+  assert.match(await page.$eval('#help', (h) => h.textContent), /Shift\+F12 to the page's start/);
   await page.keyboard.press('x');
   await waitForText(3, 'Quit');
   await page.close();
