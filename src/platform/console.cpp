@@ -24,13 +24,7 @@ class KeyQueue {
   bool Take(KeyStroke& key) {
     if (next_ == keys_.size()) return false;
     key = keys_[next_++];
-    if (next_ == keys_.size()) {
-      Clear();
-    } else if (next_ >= kCompactAfter && 2 * next_ >= keys_.size()) {
-      // A long paste read while more of it comes: the keys read so far go.
-      keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_));
-      next_ = 0;
-    }
+    if (next_ == keys_.size() || next_ >= kCompactAfter) Tidy();
     return true;
   }
   void Clear() {
@@ -39,6 +33,17 @@ class KeyQueue {
   }
 
  private:
+  // Gives back the room of the keys taken: all of it once the queue is empty, or the keys
+  // read so far of a long paste while more of it comes.
+  [[gnu::noinline]] void Tidy() {
+    if (next_ == keys_.size()) {
+      Clear();
+    } else if (2 * next_ >= keys_.size()) {
+      keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_));
+      next_ = 0;
+    }
+  }
+
   static constexpr std::size_t kCompactAfter = 4096;
   std::vector<KeyStroke> keys_;
   std::size_t next_ = 0;  // the oldest key not yet taken
@@ -72,8 +77,9 @@ int Height() {
 
 // The hardware cursor follows the console cursor.
 void SyncCursor() {
-  Video().cursor_row = g_console.top + g_console.row - 1;
-  Video().cursor_col = g_console.left + g_console.column - 1;
+  VideoState& video = Video();
+  video.cursor_row = g_console.top + g_console.row - 1;
+  video.cursor_col = g_console.left + g_console.column - 1;
 }
 
 Cell& CellAt(int screen_row, int screen_col) {
@@ -127,13 +133,15 @@ bool TakeWaitingKeys() {
 // a Ctrl-C waiting in the keyboard buffer does so while the break check is on. Keys enter the
 // type-ahead queue only here, with the check on, so only the keys just taken need a look (a
 // long paste would otherwise be searched once per character drawn).
-void CheckBreak() {
-  CheckOperatorBreak();
-  if (!g_console.break_check) return;
+[[gnu::noinline]] void CheckTypedBreak() {
   if (TakeWaitingKeys()) {
     g_console.type_ahead.Clear();
     OperatorBreak();
   }
+}
+void CheckBreak() {
+  CheckOperatorBreak();
+  if (g_console.break_check) CheckTypedBreak();
 }
 
 // The user asked the devices to leave while the screen could not be shown. The program ends
@@ -150,6 +158,12 @@ void CheckBreak() {
 void EndIfAsked(WaitEnd end) {
   if (end == WaitEnd::kBreak) OperatorBreak();
   if (end == WaitEnd::kLeave) LeaveAsAsked();
+}
+
+// Shows the screen, then waits for a key.
+[[gnu::noinline]] void PresentAndWait(KeyStroke& key) {
+  ConsolePresent();
+  EndIfAsked(CurrentDevices().WaitKey(key));
 }
 
 // Shows the screen, then waits `length`; a break from outside ends the program before or
@@ -199,6 +213,9 @@ void ConsoleClear() {
 }
 
 void ConsoleGoto(int column, int row) {
+  // The hardware cursor follows every move, so a move to where the cursor is changes nothing
+  // (a form asks for it before each key).
+  if (column == g_console.column && row == g_console.row) return;
   if (column < 1 || row < 1 || column > Width() || row > Height()) return;
   g_console.column = column;
   g_console.row = row;
@@ -256,10 +273,9 @@ std::uint8_t ConsoleWaitKey() {
     return g_console.held_scan;
   }
   KeyStroke key;
-  if (!g_console.type_ahead.Take(key)) {
-    ConsolePresent();
-    EndIfAsked(CurrentDevices().WaitKey(key));
-  }
+  // The rest of a paste comes straight from the device, which draws the grid as it then is
+  // when it next waits.
+  if (!g_console.type_ahead.Take(key) && !CurrentDevices().TakeQueuedKey(key)) PresentAndWait(key);
   if (key.ch == kKeyCtrlC && g_console.break_check) OperatorBreak();
   if (key.ch == 0) {
     g_console.scan_held = true;

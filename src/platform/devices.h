@@ -55,6 +55,12 @@ class Devices {
   // leave seen meanwhile is reported by the next wait.
   virtual bool PollKey(KeyStroke& key) = 0;
 
+  // Returns true with the next keystroke if the device has read and decoded it already (the
+  // rest of a paste), without looking at anything else: the frame presented last is still the
+  // one to show, and is drawn at the next wait. A device may always answer false (as here),
+  // and the program then presents and waits for each key.
+  virtual bool TakeQueuedKey(KeyStroke& /*key*/) { return false; }
+
   // True once for each operator break that arrived from outside (an interrupt signal).
   virtual bool TakeBreak() = 0;
 

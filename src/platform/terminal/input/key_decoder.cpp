@@ -293,6 +293,23 @@ void KeyDecoder::Add(std::uint8_t byte, std::vector<KeyStroke>& out) {
   Feed(byte, out);
 }
 
+void KeyDecoder::Add(std::string_view bytes, std::vector<KeyStroke>& out) {
+  const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (state_ != State::kGround || !printable(bytes[i])) {
+      Feed(static_cast<std::uint8_t>(bytes[i++]), out);
+      continue;
+    }
+    // A run of printable characters between keys: each is its own key, as Ground makes it.
+    std::size_t end = i + 1;
+    while (end < bytes.size() && printable(bytes[end])) ++end;
+    last_was_cr_ = false;
+    const std::size_t at = out.size();
+    out.resize(at + (end - i));
+    for (std::size_t k = at; i < end; ++i, ++k) out[k] = Ordinary(static_cast<std::uint8_t>(bytes[i]));
+  }
+}
+
 void KeyDecoder::Timeout(std::vector<KeyStroke>& out) {
   // Bytes left over after a decision may start another sequence; since nothing more is
   // coming, decide that one too. Every round takes at least one byte.

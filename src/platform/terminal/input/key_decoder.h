@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,9 @@ class KeyDecoder {
 
   // Adds one byte from the terminal; completed keystrokes are appended to `out`.
   void Add(std::uint8_t byte, std::vector<KeyStroke>& out);
+  // Adds what one read from the terminal gave, byte by byte as Add does; printable ASCII
+  // between keys takes a short way (a paste is mostly that).
+  void Add(std::string_view bytes, std::vector<KeyStroke>& out);
 
   // No further byte arrived within the Esc time-out: what is pending is decided now (a lone
   // Esc, or the bytes of an unfinished sequence).

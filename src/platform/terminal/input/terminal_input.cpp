@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cstdint>
-
 #include "platform/pc_keys.h"
 #include "platform/terminal/tty/terminal_signals.h"
 
@@ -35,7 +33,7 @@ void TerminalInput::DecodeInto(std::string_view bytes, bool time_out) {
   keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_));
   next_ = 0;
   const std::size_t first = keys_.size();
-  for (char byte : bytes) decoder_.Add(static_cast<std::uint8_t>(byte), keys_);
+  decoder_.Add(bytes, keys_);
   if (time_out) decoder_.Timeout(keys_);
   if (!unseen_) return;
   // Keys typed at the notice would act on a screen that nobody sees.
