@@ -1,8 +1,10 @@
-// Feeds arbitrary terminal bytes, with time-outs at arbitrary points, to the key decoder and
-// checks that it stays within its bounds: it never holds more than kMaxPending bytes, a
-// time-out always decides everything pending, and no keystroke comes out as an extended key
-// without a scan code, in UTF-8 and in an 8-bit locale. The same bytes read as a text (the
-// program's path) give one character or "?" per character, none of them a control code.
+// Feeds arbitrary terminal bytes, with time-outs at arbitrary points, to the terminal's
+// tokenizer and the key decoder on it, and checks that they stay within their bounds: neither
+// holds more than its bound, a time-out always decides everything pending, every byte comes
+// out in exactly one token, and no keystroke comes out as an extended key without a scan code,
+// in UTF-8 and in an 8-bit locale. At each time-out a terminal's answer arrives late: it is
+// kept as an answer and never becomes a key. The same bytes read as a text (the program's path)
+// give one character or "?" per character, none of them a control code.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "platform/pc_keys.h"
 #include "platform/terminal/input/key_decoder.h"
+#include "platform/terminal/input/terminal_tokens.h"
 
 namespace {
 
@@ -26,6 +29,23 @@ void CheckKeys(const std::vector<KeyStroke>& keys) {
   for (const KeyStroke& key : keys) Check(key.ch != 0 || key.scan != 0);
 }
 
+// Keeps the raw bytes of every token.
+class RawBytes : public quorrand::TokenSink {
+ public:
+  void Take(const quorrand::TerminalToken& token) override { raw += token.raw; }
+  std::string raw;
+};
+
+// Answers a terminal sends to the program's questions.
+constexpr const char* kAnswers[] = {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+                                    "\x1b[>41;379;0c",
+                                    "\x1bP>|XTerm(379)\x1b\\",
+                                    "\x1b[?1036;2$y",
+                                    "\x1bP1$r2 q\x1b\\",
+                                    "\x1b]12;rgb:0000/0000/0000\x07",
+                                    "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
+                                    "\x1b[?62;c"};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.AddSequence("\x1bOw", KeyStroke{0, quorrand::kScanEnd});
     decoder.AddSequence("\x1b[Ax", KeyStroke{0, quorrand::kScanF12});
     decoder.AddSequence("\x1b[1;5", KeyStroke{'x', 0});
-    decoder.AddSequence(std::string("\x1b") + std::string(KeyDecoder::kMaxPending - 1, '['),
+    decoder.AddSequence(std::string("\x1b") + std::string(KeyDecoder::kMaxSequence - 1, '['),
                         KeyStroke{0, quorrand::kScanF1});
   }
   // An 8-bit locale whose upper half has characters of the code page, and some it lacks: the
@@ -49,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return quorrand::MakeInputEncoding(upper_half);
   }();
   if (setup & 4) decoder.SetInputEncoding(eight_bit);
+  quorrand::TerminalTokenizer tokenizer;
+  RawBytes tokens;
+  std::string added;
   const std::string text =
       quorrand::ToCp437Text(std::string_view(reinterpret_cast<const char*>(data), size),
                             (setup & 4) ? eight_bit : quorrand::InputEncoding{});
@@ -65,9 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decoder.Timeout(keys);
       Check(!decoder.Pending());
       Check(decoder.PendingBytes() == 0);
+      tokenizer.Timeout(tokens);
+      Check(!tokenizer.Pending() && tokens.raw == added);
+      // A late answer: no key, and kept.
+      CheckKeys(keys);
+      keys.clear();
+      const std::string answer = kAnswers[i % std::size(kAnswers)];
+      for (char byte : answer) decoder.Add(static_cast<std::uint8_t>(byte), keys);
+      Check(keys.empty() && !decoder.Pending());
+      quorrand::TerminalAnswer kept;
+      Check(decoder.TakeAnswer(kept));
+      while (decoder.TakeAnswer(kept)) {
+      }
     } else {
       if (!raw) ++i;
       if (i >= size) break;
+      tokenizer.Add(data[i], tokens);
+      added += static_cast<char>(data[i]);
+      Check(tokenizer.HeldBytes() <= quorrand::TerminalTokenizer::kMaxHeld);
       decoder.Add(data[i++], keys);
       // One byte can release at most the keys of the bytes held before it.
       Check(keys.size() <= KeyDecoder::kMaxPending + 2);
@@ -79,5 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.Timeout(keys);
   CheckKeys(keys);
   Check(!decoder.Pending());
+  tokenizer.Timeout(tokens);
+  Check(tokens.raw == added);
   return 0;
 }

@@ -2,13 +2,19 @@
 // pieces, and checks what a hostile terminal must never get through: the bytes passed on for
 // the key decoder are the input's own bytes in their order, whatever the pieces; the texts kept
 // (a version, a colour, later shown or sent back) are short printable ASCII; the numbers kept
-// are in their ranges.
+// are in their ranges. The tokens the two consumers share give back every byte, and the key
+// decoder, given the same bytes after a wait that ended at once, finds DA1's answer where the
+// parser does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/terminal/input/key_decoder.h"
+#include "platform/terminal/input/terminal_answer.h"
+#include "platform/terminal/input/terminal_tokens.h"
 #include "platform/terminal/knowing/terminal_query.h"
 
 namespace {
@@ -75,5 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(a.answered == b.answered && a.da1 == b.da1 && a.da2 == b.da2 && a.version == b.version &&
         a.modes == b.modes && a.cursor_style == b.cursor_style &&
         a.cursor_colour == b.cursor_colour);
+
+  std::string raw;
+  for (const quorrand::TerminalToken& token : quorrand::Tokenize(bytes)) raw += token.raw;
+  Check(raw == bytes);
+
+  quorrand::KeyDecoder decoder;
+  std::vector<quorrand::KeyStroke> keys;
+  for (char byte : bytes) decoder.Add(static_cast<std::uint8_t>(byte), keys);
+  decoder.Timeout(keys);
+  bool da1 = false;
+  for (quorrand::TerminalAnswer answer; decoder.TakeAnswer(answer);) {
+    if (answer.kind == quorrand::TerminalAnswer::Kind::kDa1) da1 = true;
+  }
+  // The decoder keeps a bounded number of answers, each at least 4 bytes long: within that
+  // bound the two agree.
+  if (bytes.size() < quorrand::KeyDecoder::kMaxAnswers * 4) Check(da1 == a.answered);
   return 0;
 }

@@ -16,19 +16,9 @@ constexpr std::uint8_t kScanAltEqual = 0x83;
 
 // The one code point that `key` spells, or 0 when it names a key (or is more than one).
 char32_t SingleCodePoint(std::string_view key) {
-  if (key.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(key[0]);
-  if (lead >= 0x80 && lead < 0xC0) return 0;
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (key.size() != length) return 0;
-  if (length == 1) return lead;
-  char32_t code_point = lead & (0x3Fu >> (length - 1));
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(key[i]);
-    if ((byte & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (byte & 0x3F);
-  }
-  return code_point;
+  if (key.size() == 1) return static_cast<unsigned char>(key[0]) < 0x80 ? key[0] : 0;
+  char32_t code_point = 0;
+  return !key.empty() && DecodeUtf8(key, code_point) == key.size() ? code_point : 0;
 }
 
 // The letter or digit of a physical key's code ("KeyP" is 'P', "Digit1" is '1'), else 0.

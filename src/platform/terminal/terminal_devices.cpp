@@ -14,6 +14,7 @@
 #include "platform/posix/fd_io.h"
 #include "platform/posix/host.h"
 #include "platform/terminal/drawing/terminal_display.h"
+#include "platform/terminal/input/terminal_answer.h"
 #include "platform/terminal/input/terminal_input.h"
 #include "platform/terminal/knowing/terminal_facts.h"
 #include "platform/terminal/knowing/terminal_kinds.h"
@@ -173,11 +174,10 @@ void TerminalDevices::UpdateRestore() {
 }
 
 void TerminalDevices::TakeNews() {
-  std::string report;
-  while (input_.TakeReport(report)) {
-    const int style = ParseCursorStyleReport(report);
-    if (style < 0) continue;
-    facts_.replies.cursor_style = style;
+  TerminalAnswer answer;
+  while (input_.TakeAnswer(answer)) {
+    if (answer.kind != TerminalAnswer::Kind::kCursorStyle || answer.number < 0) continue;
+    facts_.replies.cursor_style = answer.number;
     UpdateRestore();
   }
   if (stop_waiting_) {

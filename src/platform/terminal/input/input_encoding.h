@@ -28,10 +28,6 @@ struct InputEncoding {
 // a byte that is none); UTF-8 for an empty `upper_half`. Pure.
 InputEncoding MakeInputEncoding(const std::vector<char32_t>& upper_half);
 
-// The length of the well-formed UTF-8 character at the start of `text` (overlong forms and
-// surrogates are none) and its code point; 0 when no such character starts there. Pure.
-std::size_t DecodeUtf8(std::string_view text, char32_t& code_point);
-
 // The code-page-437 character above ASCII that shows `code_point`, 0 where the code page has
 // none. (Its characters below 32 are not taken: as keys or console text they are control
 // codes.) Pure.

@@ -1,8 +1,8 @@
 #include "platform/terminal/input/key_decoder.h"
 
-#include <iterator>
 #include <utility>
 
+#include "platform/cp437.h"
 #include "platform/pc_key_table.h"
 #include "platform/pc_keys.h"
 
@@ -12,9 +12,6 @@ namespace {
 // The byte that starts the terminal's sequences (and is the Esc key on its own).
 constexpr std::uint8_t kEsc = 0x1B;
 
-// Parameter values beyond this are all the same to the decoder (and cannot overflow).
-constexpr int kMaxParam = 1 << 20;
-
 constexpr KeyStroke Ordinary(std::uint8_t ch) {
   return KeyStroke{ch, 0};
 }
@@ -23,18 +20,8 @@ constexpr KeyStroke Extended(std::uint8_t scan) {
 }
 constexpr KeyStroke kNoKey{};  // a sequence that stands for no key
 
-constexpr bool InRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) {
-  return byte >= low && byte <= high;
-}
-constexpr bool IsParameterByte(std::uint8_t byte) {
-  return InRange(byte, 0x30, 0x3F);
-}
-constexpr bool IsIntermediateByte(std::uint8_t byte) {
-  return InRange(byte, 0x20, 0x2F);
-}
-constexpr bool IsFinalByte(std::uint8_t byte) {
-  return InRange(byte, 0x40, 0x7E);
-}
+// Keys carry a few parameters at most; a sequence with more is some report.
+constexpr std::size_t kMaxKeyFields = 8;
 
 // Alt with character `c`: the scan code of the letter's key (either case) or of the digit's
 // key in the Alt-digit row; kNoKey for any other character.
@@ -137,47 +124,23 @@ KeyStroke CodedKey(int code, int modifier) {
   return ch != 0 ? Ordinary(ch) : kNoKey;
 }
 
-// The numbers of a CSI parameter string ("1;5"); sub-parameters after ':' are skipped. An
-// empty position counts as 0. False for a string with other bytes in it.
-bool ParseNumbers(const std::string& text, std::vector<int>& numbers) {
-  numbers.assign(1, 0);
-  bool in_sub = false;
-  for (char c : text) {
-    if (c == ';') {
-      numbers.push_back(0);
-      in_sub = false;
-    } else if (c == ':') {
-      in_sub = true;
-    } else if (c >= '0' && c <= '9') {
-      if (in_sub) continue;
-      int& n = numbers.back();
-      n = n * 10 + (c - '0');
-      if (n > kMaxParam) n = kMaxParam;
-    } else {
-      return false;
-    }
-    // A hostile report may have any number of fields; keys never need more than a few.
-    if (numbers.size() > 8) return false;
-  }
-  return true;
-}
-
-// The key of a complete CSI sequence with parameter string `params` and final byte `final`.
-KeyStroke CsiKey(const std::string& params, std::uint8_t final) {
-  // Private-marked sequences are terminal answers and reports (DA, SGR mouse, ...).
-  if (!params.empty() && !InRange(static_cast<std::uint8_t>(params[0]), '0', ';')) return kNoKey;
-  std::vector<int> n;
-  if (!ParseNumbers(params, n)) return kNoKey;
+// The key of a control sequence.
+KeyStroke CsiKey(const TerminalToken& token) {
+  // Private-marked sequences are terminal answers and reports (DA, SGR mouse, ...); with
+  // intermediate bytes it is a report too.
+  if (token.marker != 0 || !token.intermediates.empty()) return kNoKey;
+  if (!token.numbers || token.params.size() > kMaxKeyFields) return kNoKey;
+  const std::vector<int>& n = token.params;
   const int first = n[0];
-  const bool plain = params.empty();
+  const bool plain = token.raw.size() == 3;
   // Cursor and function keys carry their modifiers as a second parameter after a 1
   // ("CSI 1;5A" is Ctrl+Up).
   const bool letter_form = plain || first <= 1;
-  const KeyModifiers mods = ModifiersOf(n.size() >= 2 ? n[1] : 1);
+  const KeyModifiers mods = ModifiersOf(token.Param(1, 1));
   auto letter_key = [&](PcKey key) { return letter_form ? PcKeyStroke(key, mods) : kNoKey; };
   // rxvt's shifted arrows end in a..d; Shift leaves an arrow as it is on the PC.
   auto rxvt_arrow = [&](PcKey key) { return plain ? PcKeyStroke(key, {}) : kNoKey; };
-  switch (final) {
+  switch (token.byte) {
     case 'A':
       return letter_key(PcKey::kUp);
     case 'B':
@@ -219,17 +182,18 @@ KeyStroke CsiKey(const std::string& params, std::uint8_t final) {
     case '@':
       return NumberedKey(first, KeyModifiers{true, true, false});
     case 'u':
-      return CodedKey(first, n.size() >= 2 ? n[1] : 1);
+      return CodedKey(first, token.Param(1, 1));
     default:
       return kNoKey;
   }
 }
 
-// The key of an SS3 sequence with final byte `final` and the parameter string before it
-// (a modifier, as some terminals send "SS3 5P" for Ctrl+F1).
-KeyStroke Ss3Key(std::uint8_t final, const std::string& params) {
-  std::vector<int> n;
-  const KeyModifiers mods = ParseNumbers(params, n) ? ModifiersOf(n.back()) : KeyModifiers{};
+// The key of an SS3 sequence, whose parameter is a modifier (some terminals send "SS3 5P" for
+// Ctrl+F1).
+KeyStroke Ss3Key(const TerminalToken& token) {
+  const std::uint8_t final = token.byte;
+  const bool numbers = token.numbers && token.params.size() <= kMaxKeyFields;
+  const KeyModifiers mods = numbers ? ModifiersOf(token.params.back()) : KeyModifiers{};
   // rxvt's Ctrl+arrows end in a..d.
   const KeyModifiers ctrl{false, true, false};
   switch (final) {
@@ -284,13 +248,20 @@ KeyDecoder::KeyDecoder(const std::vector<std::pair<std::string, KeyStroke>>& seq
 }
 
 void KeyDecoder::AddSequence(const std::string& sequence, KeyStroke key) {
-  if (sequence.size() < 2 || sequence.size() > kMaxPending) return;
+  if (sequence.size() < 2 || sequence.size() > kMaxSequence) return;
   if (static_cast<std::uint8_t>(sequence[0]) != kEsc) return;
   extra_[sequence] = key;
+  tokenizer_.AddSequence(sequence, kMaxSequence);
 }
 
 void KeyDecoder::Add(std::uint8_t byte, std::vector<KeyStroke>& out) {
-  Feed(byte, out);
+  out_ = &out;
+  if (!utf8_.empty()) {
+    AddToUtf8(byte);
+  } else {
+    tokenizer_.Add(byte, *this);
+  }
+  out_ = nullptr;
 }
 
 void KeyDecoder::Add(std::string_view bytes, std::vector<KeyStroke>& out) {
@@ -311,101 +282,117 @@ void KeyDecoder::Add(std::string_view bytes, std::vector<KeyStroke>& out) {
 }
 
 void KeyDecoder::Timeout(std::vector<KeyStroke>& out) {
-  // Bytes left over after a decision may start another sequence; since nothing more is
-  // coming, decide that one too. Every round takes at least one byte.
-  while (Pending()) {
-    switch (state_) {
-      case State::kEscape:
-        ResolveEscape(true, out);
-        break;
-      case State::kUtf8:
-        // A lone lead byte was an 8-bit meta key; a cut-off character is dropped.
-        if (pending_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(pending_[0])), out);
-        pending_.clear();
-        state_ = State::kGround;
-        break;
-      case State::kString:
-        // The rest of the string is not coming: what came of it is dropped.
-        string_esc_ = keep_string_ = false;
-        report_.clear();
-        state_ = State::kGround;
-        break;
-      case State::kDiscard:
-      case State::kGround:
-        state_ = State::kGround;
-        break;
-    }
+  out_ = &out;
+  // A lone lead byte was an 8-bit meta key; a cut-off character is dropped.
+  if (utf8_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(utf8_[0])));
+  utf8_.clear();
+  tokenizer_.Timeout(*this);
+  out_ = nullptr;
+}
+
+bool KeyDecoder::TakeAnswer(TerminalAnswer& answer) {
+  if (answers_.empty()) return false;
+  answer = std::move(answers_.front());
+  answers_.pop_front();
+  return true;
+}
+
+void KeyDecoder::Take(const TerminalToken& token) {
+  using Kind = TerminalToken::Kind;
+  switch (token.kind) {
+    case Kind::kByte:
+      TakeByte(token.byte);
+      return;
+    case Kind::kEscape:
+      last_was_cr_ = false;
+      Emit(Ordinary(kKeyEsc));
+      return;
+    case Kind::kEscByte:
+      last_was_cr_ = false;
+      if (const KeyStroke alt = AltKey(token.byte); alt != kNoKey) {
+        Emit(alt);
+        return;
+      }
+      // Esc followed by some other key: both keys.
+      Emit(Ordinary(kKeyEsc));
+      TakeByte(token.byte);
+      return;
+    case Kind::kCsi:
+      last_was_cr_ = false;
+      if (auto answer = RecogniseAnswer(token)) {
+        if (answers_.size() < kMaxAnswers) answers_.push_back(std::move(*answer));
+        return;
+      }
+      Emit(CsiKey(token));
+      return;
+    case Kind::kSs3:
+      last_was_cr_ = false;
+      Emit(Ss3Key(token));
+      return;
+    case Kind::kLinuxKey:
+      last_was_cr_ = false;
+      // The Linux console's F1..F5: Esc [ [ A..E.
+      if (token.byte >= 'A' && token.byte <= 'E') {
+        Emit(Extended(FunctionKeyScan(token.byte - 'A' + 1)));
+      }
+      return;
+    case Kind::kString:
+      last_was_cr_ = false;
+      if (auto answer = RecogniseAnswer(token)) {
+        if (answers_.size() < kMaxAnswers) answers_.push_back(std::move(*answer));
+      }
+      return;
+    case Kind::kPasteStart:
+    case Kind::kPasteEnd:
+      last_was_cr_ = false;
+      pasting_ = token.kind == Kind::kPasteStart;
+      return;
+    case Kind::kSequence:
+      last_was_cr_ = false;
+      if (const auto it = extra_.find(token.raw); it != extra_.end()) Emit(it->second);
+      return;
+    case Kind::kDropped:
+      last_was_cr_ = false;
+      return;
   }
 }
 
-bool KeyDecoder::Pending() const {
-  return state_ != State::kGround;
-}
-
-void KeyDecoder::Feed(std::uint8_t byte, std::vector<KeyStroke>& out) {
-  switch (state_) {
-    case State::kGround:
-      Ground(byte, out);
-      break;
-    case State::kEscape:
-      pending_ += static_cast<char>(byte);
-      ResolveEscape(false, out);
-      break;
-    case State::kUtf8:
-      AddToUtf8(byte, out);
-      break;
-    case State::kDiscard:
-      if (IsParameterByte(byte) || IsIntermediateByte(byte)) break;
-      state_ = State::kGround;
-      // The final byte ends the sequence; anything else was not part of it.
-      if (!IsFinalByte(byte)) Ground(byte, out);
-      break;
-    case State::kString:
-      AddToString(byte, out);
-      break;
-  }
-}
-
-void KeyDecoder::Ground(std::uint8_t byte, std::vector<KeyStroke>& out) {
+void KeyDecoder::TakeByte(std::uint8_t byte) {
   const bool after_cr = last_was_cr_;
   last_was_cr_ = false;
-  if (byte == kEsc) {
-    state_ = State::kEscape;
-    pending_.assign(1, static_cast<char>(kEsc));
-  } else if (byte == '\r') {
-    Emit(Ordinary(kKeyEnter), out);
+  if (byte == '\r') {
+    Emit(Ordinary(kKeyEnter));
     last_was_cr_ = true;
   } else if (byte == '\n') {
     // Pasted text may end its lines in CR LF; that is one Enter, not two.
-    if (!(pasting_ && after_cr)) Emit(Ordinary(kKeyEnter), out);
+    if (!(pasting_ && after_cr)) Emit(Ordinary(kKeyEnter));
   } else if (byte == 0x7F || byte == 0x08) {
-    Emit(Ordinary(kKeyBackspace), out);
+    Emit(Ordinary(kKeyBackspace));
   } else if (byte == 0) {
     // Ctrl+Space: a character 0 would read as the first half of an extended key.
   } else if (byte < 0x80) {
-    Emit(Ordinary(byte), out);
+    Emit(Ordinary(byte));
   } else if (encoding_.eight_bit) {
     // A character of the locale; one the code page lacks cannot be typed on the PC.
     const std::uint8_t ch = encoding_.cp437[byte - 0x80u];
-    if (ch != 0) Emit(Ordinary(ch), out);
-  } else if (InRange(byte, 0xC2, 0xF4)) {
+    if (ch != 0) Emit(Ordinary(ch));
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
     // A UTF-8 lead byte, or an Alt key on a terminal that sets the high bit: the next byte
     // tells (a continuation byte means UTF-8).
-    state_ = State::kUtf8;
-    pending_.assign(1, static_cast<char>(byte));
+    utf8_.assign(1, static_cast<char>(byte));
     utf8_length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
   } else {
     // Never valid at the start of a UTF-8 character: an 8-bit meta key.
-    Emit(MetaKey(byte), out);
+    Emit(MetaKey(byte));
   }
 }
 
-void KeyDecoder::AddToUtf8(std::uint8_t byte, std::vector<KeyStroke>& out) {
+void KeyDecoder::AddToUtf8(std::uint8_t byte) {
   bool continues = (byte & 0xC0) == 0x80;
-  if (continues && pending_.size() == 1) {
+  if (continues && utf8_.size() == 1) {
     // Leads whose second byte is narrower: no overlong forms, surrogates or code points
     // past U+10FFFF.
-    switch (static_cast<std::uint8_t>(pending_[0])) {
+    switch (static_cast<std::uint8_t>(utf8_[0])) {
       case 0xE0:
         continues = byte >= 0xA0;
         break;
@@ -423,216 +410,24 @@ void KeyDecoder::AddToUtf8(std::uint8_t byte, std::vector<KeyStroke>& out) {
     }
   }
   if (!continues) {
-    if (pending_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(pending_[0])), out);
-    pending_.clear();
-    state_ = State::kGround;
-    Ground(byte, out);
+    if (utf8_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(utf8_[0])));
+    utf8_.clear();
+    tokenizer_.Add(byte, *this);
     return;
   }
-  pending_ += static_cast<char>(byte);
-  if (pending_.size() < utf8_length_) return;
+  utf8_ += static_cast<char>(byte);
+  if (utf8_.size() < utf8_length_) return;
 
   // The bytes checked above make a well-formed character.
   char32_t code_point = 0;
-  const bool whole = DecodeUtf8(pending_, code_point) == pending_.size();
-  pending_.clear();
-  state_ = State::kGround;
+  const bool whole = DecodeUtf8(utf8_, code_point) == utf8_.size();
+  utf8_.clear();
   // Characters the code page lacks cannot be typed on the PC; they are dropped.
-  if (const std::uint8_t ch = whole ? HighCp437(code_point) : 0; ch != 0) Emit(Ordinary(ch), out);
+  if (const std::uint8_t ch = whole ? HighCp437(code_point) : 0; ch != 0) Emit(Ordinary(ch));
 }
 
-bool KeyDecoder::TakeReport(std::string& report) {
-  if (reports_.empty()) return false;
-  report = std::move(reports_.front());
-  reports_.pop_front();
-  return true;
-}
-
-void KeyDecoder::AddToString(std::uint8_t byte, std::vector<KeyStroke>& out) {
-  // A terminal answers a few questions at start; more answers than that are not waited for.
-  constexpr std::size_t kMaxReports = 4;
-  auto end_string = [&](bool keep) {
-    if (keep && keep_string_ && report_.size() <= kMaxReport && reports_.size() < kMaxReports) {
-      reports_.push_back(report_);
-    }
-    keep_string_ = false;
-    report_.clear();
-    state_ = State::kGround;
-  };
-  if (string_esc_) {
-    string_esc_ = false;
-    if (byte == '\\') {
-      end_string(true);
-      return;
-    }
-    end_string(false);
-    // An Esc that does not end the string starts a new sequence.
-    state_ = State::kEscape;
-    pending_.assign(1, static_cast<char>(kEsc));
-    Feed(byte, out);
-    return;
-  }
-  if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
-    end_string(byte == 0x07);  // BEL ends the string; CAN and SUB cancel it
-  } else if (byte == kEsc) {
-    string_esc_ = true;
-  } else if (keep_string_ && report_.size() <= kMaxReport) {
-    report_ += static_cast<char>(byte);
-  }
-}
-
-void KeyDecoder::ResolveEscape(bool timed_out, std::vector<KeyStroke>& out) {
-  if (!extra_.empty()) {
-    auto it = extra_.lower_bound(pending_);
-    const bool exact = it != extra_.end() && it->first == pending_;
-    const auto next = exact ? std::next(it) : it;
-    const bool longer = next != extra_.end() && next->first.size() > pending_.size() &&
-                        next->first.compare(0, pending_.size(), pending_) == 0;
-    if (exact && (!longer || timed_out)) {
-      const KeyStroke key = it->second;
-      FinishEscape(pending_.size(), State::kGround, out);
-      Emit(key, out);
-      return;
-    }
-    if (longer && !timed_out) return;
-  }
-  const Parse parse = ParseEscape(timed_out, out);
-  if (parse.complete) {
-    string_esc_ = false;
-    keep_string_ = parse.report;
-    report_.clear();
-    FinishEscape(parse.used, parse.to_string ? State::kString : State::kGround, out);
-    return;
-  }
-  if (pending_.size() >= kMaxPending) {
-    // Only a run of parameter bytes gets this long; drop it up to its final byte.
-    pending_.clear();
-    state_ = State::kDiscard;
-  }
-}
-
-KeyDecoder::Parse KeyDecoder::ParseEscape(bool timed_out, std::vector<KeyStroke>& out) {
-  if (pending_.size() == 1) {
-    if (!timed_out) return {};
-    Emit(Ordinary(kKeyEsc), out);
-    return {true, 1};
-  }
-  const auto second = static_cast<std::uint8_t>(pending_[1]);
-  if (second == '[') return ParseCsi(timed_out, out);
-  if (second == 'O') return ParseSs3(timed_out, out);
-  if (second == kEsc) {
-    // Two Escs: the first is a key of its own, even where a terminal sends Alt+arrow as Esc
-    // before the arrow's sequence; over a slow link a typed Esc and the next key often
-    // arrive together, and that Esc must not get lost.
-    Emit(Ordinary(kKeyEsc), out);
-    return {true, 1};
-  }
-  if (second == ']' || second == '_' || second == '^') {
-    // OSC, APC and PM strings (answers to queries), dropped up to their terminator.
-    return {true, 2, true};
-  }
-  if (second == 'P') {
-    // A device control string (an answer: "Esc P 1 $ r ...") starts with a parameter or an
-    // intermediate byte; Esc P before anything else is Alt+P.
-    if (pending_.size() == 2 && !timed_out) return {};
-    if (pending_.size() > 2 && InRange(static_cast<std::uint8_t>(pending_[2]), 0x20, 0x3F)) {
-      return {true, 2, true, true};
-    }
-  }
-  const KeyStroke alt = AltKey(second);
-  if (alt != kNoKey) {
-    Emit(alt, out);
-    return {true, 2};
-  }
-  // Esc followed by some other key: both keys, the second decoded afresh.
-  Emit(Ordinary(kKeyEsc), out);
-  return {true, 1};
-}
-
-KeyDecoder::Parse KeyDecoder::ParseCsi(bool timed_out, std::vector<KeyStroke>& out) {
-  const std::size_t size = pending_.size();
-  auto byte_at = [&](std::size_t i) { return static_cast<std::uint8_t>(pending_[i]); };
-  if (size == 2) {
-    if (!timed_out) return {};
-    // Esc and "[" typed on their own.
-    Emit(Ordinary(kKeyEsc), out);
-    Emit(Ordinary('['), out);
-    return {true, 2};
-  }
-  if (byte_at(2) == '[') {
-    // The Linux console's F1..F5: Esc [ [ A..E.
-    if (size < 4) return timed_out ? Parse{true, size} : Parse{};
-    const std::uint8_t key = byte_at(3);
-    if (!InRange(key, 0x20, 0x7E)) return {true, 3};
-    if (InRange(key, 'A', 'E')) Emit(Extended(FunctionKeyScan(key - 'A' + 1)), out);
-    return {true, 4};
-  }
-  if (byte_at(2) == 'M') {
-    // A classic mouse report: Esc [ M and three raw bytes.
-    if (size < 6) return timed_out ? Parse{true, size} : Parse{};
-    return {true, 6};
-  }
-  std::size_t end = 2;
-  while (end < size && IsParameterByte(byte_at(end))) ++end;
-  const std::string params = pending_.substr(2, end - 2);
-  // rxvt's shifted keys end in "$" right after the number ("Esc [ 3 $"), where the grammar
-  // would see an intermediate byte. With digits only before it, it is a final byte here.
-  const bool digits_only =
-      !params.empty() && params.find_first_not_of("0123456789") == std::string::npos;
-  std::size_t final_at = end;
-  if (!(digits_only && end < size && byte_at(end) == '$')) {
-    while (final_at < size && IsIntermediateByte(byte_at(final_at))) ++final_at;
-  }
-  if (final_at == size) return timed_out ? Parse{true, size} : Parse{};
-  const std::uint8_t final = byte_at(final_at);
-  if (!IsFinalByte(final) && !(final == '$' && final_at == end)) {
-    // A byte that cannot be part of the sequence: the sequence was cut short. It is dropped
-    // and that byte is decoded afresh.
-    return {true, final_at};
-  }
-  // With intermediate bytes it is a report, never a key.
-  if (final_at == end) {
-    if (final == '~' && params == "200") {
-      pasting_ = true;
-    } else if (final == '~' && params == "201") {
-      pasting_ = false;
-    } else {
-      Emit(CsiKey(params, final), out);
-    }
-  }
-  return {true, final_at + 1};
-}
-
-KeyDecoder::Parse KeyDecoder::ParseSs3(bool timed_out, std::vector<KeyStroke>& out) {
-  const std::size_t size = pending_.size();
-  if (size == 2) {
-    if (!timed_out) return {};
-    Emit(Extended(kScanAltO), out);  // Alt+O: Esc O and nothing after it
-    return {true, 2};
-  }
-  std::size_t end = 2;
-  while (end < size && IsParameterByte(static_cast<std::uint8_t>(pending_[end]))) ++end;
-  if (end == size) return timed_out ? Parse{true, size} : Parse{};
-  const auto final = static_cast<std::uint8_t>(pending_[end]);
-  if (!IsFinalByte(final)) {
-    if (end > 2) return {true, end};
-    // Esc O followed by a byte no SS3 key ends in: Alt+O, then that byte.
-    Emit(Extended(kScanAltO), out);
-    return {true, 2};
-  }
-  Emit(Ss3Key(final, pending_.substr(2, end - 2)), out);
-  return {true, end + 1};
-}
-
-void KeyDecoder::FinishEscape(std::size_t used, State next, std::vector<KeyStroke>& out) {
-  const std::string rest = pending_.substr(used);
-  pending_.clear();
-  state_ = next;
-  for (char c : rest) Feed(static_cast<std::uint8_t>(c), out);
-}
-
-void KeyDecoder::Emit(KeyStroke key, std::vector<KeyStroke>& out) {
-  if (key != kNoKey) out.push_back(key);
+void KeyDecoder::Emit(KeyStroke key) {
+  if (key != kNoKey) out_->push_back(key);
 }
 
 }  // namespace quorrand

@@ -57,9 +57,9 @@ class TerminalInput {
   // `now`.
   void TimeOut(Clock::time_point now);
 
-  // Takes the oldest answer the terminal sent (a device control string, as
-  // KeyDecoder::TakeReport gives it); false when none waits.
-  bool TakeReport(std::string& report) { return decoder_.TakeReport(report); }
+  // Takes the oldest answer the terminal sent late (as KeyDecoder::TakeAnswer gives it); false
+  // when none waits.
+  bool TakeAnswer(TerminalAnswer& answer) { return decoder_.TakeAnswer(answer); }
 
   // While `unseen` is true the program's grid is not shown (the terminal is too small): keys
   // are dropped as they arrive, and Esc or Ctrl-C ask to leave.

@@ -7,6 +7,7 @@
 
 #include "platform/pc_keys.h"
 #include "platform/terminal/drawing/terminal_sequences.h"
+#include "platform/terminal/input/terminal_tokens.h"
 #include "platform/terminal/knowing/terminal_modes.h"
 
 namespace quorrand {
@@ -63,38 +64,20 @@ struct Piece {
 // piece for each.
 std::vector<Piece> Pieces(std::string_view text) {
   std::vector<Piece> pieces;
-  const auto other = [&pieces](std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (pieces.empty() || pieces.back().mode >= 0) pieces.emplace_back();
-    pieces.back().bytes += bytes;
-  };
-  std::size_t from = 0;
-  for (std::size_t at = text.find("\x1b[?"); at != std::string_view::npos;
-       at = text.find("\x1b[?", from)) {
-    const std::size_t end = text.find_first_not_of("0123456789;", at + 3);
-    const std::string_view list =
-        end == std::string_view::npos ? std::string_view() : text.substr(at + 3, end - at - 3);
-    std::vector<int> modes;
-    for (std::size_t start = 0; start < list.size();) {
-      const std::size_t semicolon = std::min(list.find(';', start), list.size());
-      const std::string_view number = list.substr(start, semicolon - start);
-      if (number.empty() || number.size() > 5) {
-        modes.clear();
-        break;
-      }
-      modes.push_back(std::stoi(std::string(number)));
-      start = semicolon + 1;
-    }
-    if (modes.empty() || (text[end] != 'h' && text[end] != 'l')) {
-      other(text.substr(from, at + 3 - from));
-      from = at + 3;
+  for (const TerminalToken& token : Tokenize(text)) {
+    const bool modes = token.kind == TerminalToken::Kind::kCsi && token.marker == '?' &&
+                       token.intermediates.empty() && (token.byte == 'h' || token.byte == 'l') &&
+                       token.numbers && token.sub_params.empty() &&
+                       token.given == (1ull << token.params.size()) - 1 &&
+                       std::all_of(token.params.begin(), token.params.end(),
+                                   [](int mode) { return mode <= 99999; });
+    if (modes) {
+      for (int mode : token.params) pieces.push_back({mode, token.byte == 'h', ""});
       continue;
     }
-    other(text.substr(from, at - from));
-    for (int mode : modes) pieces.push_back({mode, text[end] == 'h', ""});
-    from = end + 1;
+    if (pieces.empty() || pieces.back().mode >= 0) pieces.emplace_back();
+    pieces.back().bytes += token.raw;
   }
-  other(text.substr(from));
   return pieces;
 }
 
@@ -504,22 +487,6 @@ bool IsColour(std::string_view text) {
     text.remove_prefix(part < 2 ? slash + 1 : text.size());
   }
   return true;
-}
-
-int ParseCursorStyleReport(const std::string& report) {
-  // "1$r" (a valid request; DEC's own terminals said 0), the style's number, " q". An invalid
-  // request has no number.
-  if (report.size() < 6 || (report[0] != '0' && report[0] != '1') ||
-      report.compare(1, 2, "$r") != 0 || report.compare(report.size() - 2, 2, " q") != 0) {
-    return -1;
-  }
-  const std::string number = report.substr(3, report.size() - 5);
-  if (number.empty() || number.size() > 2 ||
-      number.find_first_not_of("0123456789") != std::string::npos) {
-    return -1;
-  }
-  const int style = std::stoi(number);
-  return style <= 6 ? style : -1;
 }
 
 }  // namespace quorrand

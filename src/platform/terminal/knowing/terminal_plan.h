@@ -45,7 +45,7 @@ struct TerminalPlan {
   // The end of every restore: the modes of `setup` left in reverse order.
   std::string modes_left;
   // `setup` asks the terminal for the user's cursor shape (DECRQSS), where it was not asked at
-  // start; the answer arrives later among the keys (ParseCursorStyleReport).
+  // start; the answer arrives later among the keys (KeyDecoder::TakeAnswer).
   bool asks_cursor_style = false;
   bool alternate_screen = false;  // the program draws on the alternate screen
   // What terminfo says the keys send, for the key decoder, ahead of the forms it knows.
@@ -81,10 +81,6 @@ std::string ResizeRequest(const TerminalPlan& plan, int columns, int lines);
 // True where `text` is one colour as a terminal spells it in its answer to OSC 12 and takes it
 // back: rgb:r/g/b with one to four hex digits each, or # and 3, 6, 9 or 12 hex digits.
 bool IsColour(std::string_view text);
-
-// The cursor style in the terminal's answer to the DECRQSS question of the set-up (`report`:
-// a device control string without its Esc P and ST, "1$r2 q"); -1 when it is no such answer.
-int ParseCursorStyleReport(const std::string& report);
 
 // --- The profile's decisions, one at a time (MakeTerminalPlan uses them).
 

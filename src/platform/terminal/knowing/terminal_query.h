@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/input/terminal_tokens.h"
 #include "platform/terminal/knowing/terminal_facts.h"
 
 namespace quorrand {
@@ -29,13 +30,12 @@ inline constexpr std::chrono::milliseconds kQueryBound{250};
 // asked for the cursor's shape.
 std::string QueryBytes(const TerminalFacts& facts);
 
-// Takes the terminal's answers apart as they arrive. Pure: bytes in, replies and the other
-// bytes out.
-class ReplyParser {
+// Takes the terminal's answers apart as they arrive: the tokens of the terminal's tokenizer
+// (terminal_tokens.h) that are answers (terminal_answer.h) fill the replies, the others are
+// passed on as they came (an answer longer than the tokenizer holds is none). Pure: bytes in,
+// replies and the other bytes out.
+class ReplyParser : private TokenSink {
  public:
-  // The longest answer taken; a longer sequence is no answer and is passed on as it came.
-  static constexpr std::size_t kMaxReply = 256;
-
   // Adds bytes from the terminal. After DA1's answer (Complete) they are all passed on.
   void Add(std::string_view bytes);
 
@@ -52,25 +52,11 @@ class ReplyParser {
   std::string TakeOther();
 
  private:
-  enum class State {
-    kGround,     // between sequences
-    kEscape,     // `pending_` holds Esc
-    kCsi,        // `pending_` holds an unfinished CSI sequence
-    kString,     // `pending_` holds an unfinished DCS or OSC string
-    kStringEsc,  // ... whose last byte was Esc (ST is Esc backslash)
-  };
+  void Take(const TerminalToken& token) override;
 
-  void Feed(char byte);
-  // The sequence in `pending_` is complete: records it when it is an answer, else passes it on.
-  void EndSequence(std::string_view sequence);
-  bool TakeAnswer(std::string_view sequence);
-  // Passes `pending_` on as it came.
-  void PassPending();
-
-  State state_ = State::kGround;
-  std::string pending_;      // the sequence that may be an answer, so far
-  std::string other_;        // bytes that were no answer
-  TerminalReplies replies_;  // the answers so far
+  TerminalTokenizer tokenizer_;  // bytes to tokens
+  std::string other_;            // bytes that were no answer
+  TerminalReplies replies_;      // the answers so far
 };
 
 // Asks the terminal: sends QueryBytes(facts) to `output_fd` and reads `input_fd` until DA1's

@@ -247,29 +247,51 @@ TEST(KeyDecoder, ReportsAndUnknownSequencesAreSwallowed) {
   });
 }
 
-TEST(KeyDecoder, DeviceControlAnswersAreKeptNeverKeys) {
-  struct DcsCase {
+// What a late answer is kept as: its kind and its number or text ("style 2", "version x").
+std::string Described(const TerminalAnswer& answer) {
+  switch (answer.kind) {
+    case TerminalAnswer::Kind::kCursorStyle:
+      return "style " + std::to_string(answer.number);
+    case TerminalAnswer::Kind::kVersion:
+      return "version " + answer.text;
+    case TerminalAnswer::Kind::kCursorColour:
+      return "colour " + answer.text;
+    case TerminalAnswer::Kind::kMode:
+      return "mode " + std::to_string(answer.numbers[0]) + " " + std::to_string(answer.numbers[1]);
+    case TerminalAnswer::Kind::kDa1:
+    case TerminalAnswer::Kind::kDa2:
+      return answer.kind == TerminalAnswer::Kind::kDa1 ? "DA1" : "DA2";
+  }
+  return "";
+}
+
+TEST(KeyDecoder, LateAnswersAreKeptNeverKeys) {
+  struct AnswerCase {
     const char* what;
     std::vector<std::string> reads;  // split where the terminal's answer may be split
     Keys keys;
-    std::vector<std::string> reports;
+    std::vector<std::string> answers;
   };
-  const DcsCase cases[] = {
-      {"an answer between keys", {"a\x1bP1$r2 q\x1b\\b"}, Text("ab"), {"1$r2 q"}},
-      {"split inside", {"\x1bP1", "$", "r4 q\x1b", "\\k"}, Text("k"), {"1$r4 q"}},
+  const AnswerCase cases[] = {
+      {"an answer between keys", {"a\x1bP1$r2 q\x1b\\b"}, Text("ab"), {"style 2"}},
+      {"split inside", {"\x1bP1", "$", "r4 q\x1b", "\\k"}, Text("k"), {"style 4"}},
       {"two answers, one refused",
        {"\x1bP0$r\x1b\\\x1bP>|xterm(390)\x1b\\"},
        {},
-       {"0$r", ">|xterm(390)"}},
-      {"ended by BEL", {"\x1bP1$r0 q\x07"}, {}, {"1$r0 q"}},
+       {"style -1", "version xterm(390)"}},
+      {"ended by BEL", {"\x1bP1$r0 q\x07"}, {}, {"style 0"}},
       {"cancelled by CAN: nothing kept", {"\x1bP1$r2\x18k"}, Text("k"), {}},
       {"cut short by an Esc sequence", {"\x1bP1$r2\x1b[Ak"}, {Ext(kScanUp), Ch('k')}, {}},
-      {"too long to keep", {"\x1bP1$r" + std::string(200, 'x') + "\x1b\\k"}, Text("k"), {}},
+      {"too long to be an answer", {"\x1bP1$r" + std::string(300, 'x') + "\x1b\\k"}, Text("k"), {}},
+      {"answers in control sequences and OSC",
+       {"\x1b[?1036;2$y\x1b[>41;379;0c\x1b]12;rgb:0/0/0\x07\x1b[?64;1c"},
+       {},
+       {"mode 1036 2", "DA2", "colour rgb:0/0/0", "DA1"}},
       // Esc P before anything else is Alt+P, as an Esc-prefixed terminal sends it.
       {"Alt+P", {"\x1bPk"}, {Ext(kScanAltP), Ch('k')}, {}},
       {"Alt+P alone", {"\x1bP"}, {Ext(kScanAltP)}, {}},
   };
-  for (const DcsCase& c : cases) {
+  for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.what);
     KeyDecoder decoder;
     Keys keys;
@@ -281,9 +303,9 @@ TEST(KeyDecoder, DeviceControlAnswersAreKeptNeverKeys) {
     }
     EXPECT_FALSE(decoder.Pending());
     EXPECT_EQ(keys, c.keys);
-    std::vector<std::string> reports;
-    for (std::string report; decoder.TakeReport(report);) reports.push_back(report);
-    EXPECT_EQ(reports, c.reports);
+    std::vector<std::string> answers;
+    for (TerminalAnswer answer; decoder.TakeAnswer(answer);) answers.push_back(Described(answer));
+    EXPECT_EQ(answers, c.answers);
   }
 }
 
@@ -312,7 +334,7 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceSplitAcrossAdds) {
   EXPECT_EQ(keys, Keys{Ch(kKeyEsc)});
 }
 
-TEST(KeyDecoder, HoldsAtMostThirtyTwoBytesOfHostileInput) {
+TEST(KeyDecoder, HoldsABoundedNumberOfBytesOfHostileInput) {
   KeyDecoder decoder;
   Keys keys;
   const std::string hostile = "\x1b[" + std::string(5000, ';') + "\x1bO" + std::string(5000, '9') +

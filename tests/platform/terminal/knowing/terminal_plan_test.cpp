@@ -682,17 +682,6 @@ TEST(TerminalPlan, ResizeRequestOnlyForASmallTerminalThatTakesIt) {
   EXPECT_EQ(ResizeRequest(MakeTerminalPlan(inside_tmux), 80, 24), "");
 }
 
-TEST(TerminalPlan, CursorStyleReports) {
-  const std::pair<const char*, int> cases[] = {
-      {"1$r2 q", 2},   {"1$r0 q", 0},  {"0$r4 q", 4},  // DEC's own terminals say 0 for valid
-      {"1$r6 q", 6},   {"0$r", -1},    {"1$r q", -1}, {"1$r7 q", -1},       {"1$r2 t", -1},
-      {"1$r22 q", -1}, {"1$rx q", -1}, {"", -1},      {">|xterm(390)", -1},
-  };
-  for (const auto& [report, style] : cases) {
-    EXPECT_EQ(ParseCursorStyleReport(report), style) << report;
-  }
-}
-
 TEST(TerminalPlan, TypedCharactersAreReadInTheLocalesEncoding) {
   // UTF-8 and ASCII locales: UTF-8 where it parses, else a byte above 127 is an Alt key.
   EXPECT_EQ(MakeTerminalPlan(Facts("xterm", 8, kXtermStrings)).input_encoding, InputEncoding{});
