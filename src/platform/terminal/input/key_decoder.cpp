@@ -267,11 +267,11 @@ void KeyDecoder::Add(std::uint8_t byte, std::vector<KeyStroke>& out) {
 void KeyDecoder::Add(std::string_view bytes, std::vector<KeyStroke>& out) {
   const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
   for (std::size_t i = 0; i < bytes.size();) {
-    if (state_ != State::kGround || !printable(bytes[i])) {
-      Feed(static_cast<std::uint8_t>(bytes[i++]), out);
+    if (Pending() || !printable(bytes[i])) {
+      Add(static_cast<std::uint8_t>(bytes[i++]), out);
       continue;
     }
-    // A run of printable characters between keys: each is its own key, as Ground makes it.
+    // A run of printable characters between keys: each is its own key, as TakeByte makes it.
     std::size_t end = i + 1;
     while (end < bytes.size() && printable(bytes[end])) ++end;
     last_was_cr_ = false;
