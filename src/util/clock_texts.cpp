@@ -10,10 +10,25 @@
 
 namespace quorrand {
 
-std::string TimeString;
-std::uint16_t MinuteOfDay = 0;
-std::string DateString;
-std::uint16_t DayOfWeek = 0;
+namespace {
+
+// The last readings, each field the variable of clock_texts.h named beside it: all empty or
+// zero at program load.
+struct ClockTextState {
+  std::string time;                 // TimeString
+  std::uint16_t minute_of_day = 0;  // MinuteOfDay
+  std::string date;                 // DateString
+  std::uint16_t day_of_week = 0;    // DayOfWeek
+};
+
+ClockTextState g_clock;
+
+}  // namespace
+
+constinit std::string& TimeString = g_clock.time;
+constinit std::uint16_t& MinuteOfDay = g_clock.minute_of_day;
+constinit std::string& DateString = g_clock.date;
+constinit std::uint16_t& DayOfWeek = g_clock.day_of_week;
 
 namespace {
 
@@ -130,11 +145,6 @@ ScreenAttr ScreenAttrAt(std::uint16_t column, std::uint16_t row) {
   return cell != nullptr ? cell->attr : ScreenAttr{0};
 }
 
-void ResetClockTextState() {
-  TimeString.clear();
-  MinuteOfDay = 0;
-  DateString.clear();
-  DayOfWeek = 0;
-}
+void ResetClockTextState() { g_clock = ClockTextState{}; }
 
 }  // namespace quorrand

@@ -11,13 +11,13 @@
 namespace quorrand {
 
 // The last time of day made by ClockText, e.g. " 9:05 am"; at most 8 characters.
-extern std::string TimeString;
+extern std::string& TimeString;
 // Minutes since midnight (24-hour) at the last ClockText call.
-extern std::uint16_t MinuteOfDay;
+extern std::uint16_t& MinuteOfDay;
 // The last date made by DateText, e.g. "03-07-91"; at most 20 characters.
-extern std::string DateString;
+extern std::string& DateString;
 // Day of the week (0 = Sunday) at the last DateText call.
-extern std::uint16_t DayOfWeek;
+extern std::uint16_t& DayOfWeek;
 
 // Reads the clock into TimeString and MinuteOfDay. `mode` "M" or "m" gives the 24-hour
 // clock, anything else 12-hour with "am"/"pm"; "M" and "n" fill the hour with a leading zero.

@@ -9,12 +9,29 @@
 
 namespace quorrand {
 
-std::uint8_t CurrentCursorShape = 0;
-FarAddress ScreenBase;
-bool ColourScreen = false;
-bool EgaPresent = false;
-bool VgaPresent = false;
-std::string DosVersionString;
+namespace {
+
+// What the probes found, each field the variable of machine_probes.h named beside it: all zero
+// at program load.
+struct MachineProbeState {
+  std::uint8_t cursor_shape = 0;  // CurrentCursorShape
+  FarAddress screen_base;         // ScreenBase
+  bool colour = false;            // ColourScreen
+  bool ega = false;               // EgaPresent
+  bool vga = false;               // VgaPresent
+  std::string dos_version;        // DosVersionString
+};
+
+MachineProbeState g_machine;
+
+}  // namespace
+
+constinit std::uint8_t& CurrentCursorShape = g_machine.cursor_shape;
+constinit FarAddress& ScreenBase = g_machine.screen_base;
+constinit bool& ColourScreen = g_machine.colour;
+constinit bool& EgaPresent = g_machine.ega;
+constinit bool& VgaPresent = g_machine.vga;
+constinit std::string& DosVersionString = g_machine.dos_version;
 
 namespace {
 
@@ -50,14 +67,7 @@ void Beep() {
   ToneOff();
 }
 
-void ResetMachineProbeState() {
-  CurrentCursorShape = 0;
-  ScreenBase = FarAddress{};
-  ColourScreen = false;
-  EgaPresent = false;
-  VgaPresent = false;
-  DosVersionString.clear();
-}
+void ResetMachineProbeState() { g_machine = MachineProbeState{}; }
 
 namespace detail {
 

@@ -11,17 +11,17 @@
 namespace quorrand {
 
 // Number (0 to 3, or whatever was passed) of the shape last set by SetCursorShape.
-extern std::uint8_t CurrentCursorShape;
+extern std::uint8_t& CurrentCursorShape;
 // Start of text-screen memory: B000h:0000 monochrome, B800h:0000 colour; nil until
 // DetectScreen decides it.
-extern FarAddress ScreenBase;
+extern FarAddress& ScreenBase;
 // False for a monochrome display, true otherwise (set at start-up).
-extern bool ColourScreen;
+extern bool& ColourScreen;
 // Whether a video BIOS of EGA class, and one of VGA class, answered at start-up.
-extern bool EgaPresent;
-extern bool VgaPresent;
+extern bool& EgaPresent;
+extern bool& VgaPresent;
 // The system version as text, e.g. "3.30"; at most 4 characters.
-extern std::string DosVersionString;
+extern std::string& DosVersionString;
 
 // Cursor shape numbers.
 inline constexpr std::uint8_t kCursorBlock = 0;      // full block

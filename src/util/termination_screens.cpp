@@ -9,11 +9,27 @@
 
 namespace quorrand {
 
-bool ShowTermination = false;
-ExitProc SavedExitHandler = nullptr;
-std::uint8_t TerminationKey = 0;
-std::uint32_t ModuleStamp = 0;
-std::string EnterGlyph;
+namespace {
+
+// The state of the termination screens, each field the variable of termination_screens.h named
+// beside it: all zero at program load.
+struct TerminationState {
+  bool show = false;                 // ShowTermination
+  ExitProc saved_handler = nullptr;  // SavedExitHandler
+  std::uint8_t key = 0;              // TerminationKey
+  std::uint32_t stamp = 0;           // ModuleStamp
+  std::string enter_glyph;           // EnterGlyph
+};
+
+TerminationState g_termination;
+
+}  // namespace
+
+constinit bool& ShowTermination = g_termination.show;
+constinit ExitProc& SavedExitHandler = g_termination.saved_handler;
+constinit std::uint8_t& TerminationKey = g_termination.key;
+constinit std::uint32_t& ModuleStamp = g_termination.stamp;
+constinit std::string& EnterGlyph = g_termination.enter_glyph;
 
 namespace {
 
@@ -133,11 +149,8 @@ void WriteConsoleAt(std::int16_t column, std::int16_t row, ScreenAttr attribute,
 }
 
 void ResetUtilityState() {
-  ShowTermination = false;
-  SavedExitHandler = nullptr;
-  TerminationKey = 0;
-  ModuleStamp = 0;
-  EnterGlyph.clear();
+  // Each module of the utilities, from one list.
+  g_termination = TerminationState{};
   ResetMachineProbeState();
   ResetClockTextState();
 }

@@ -14,15 +14,15 @@
 namespace quorrand {
 
 // When false, TerminationHandler only restores the cursor and shows nothing.
-extern bool ShowTermination;
+extern bool& ShowTermination;
 // The exit hook found when TerminationHandler was installed; put back when it runs.
-extern ExitProc SavedExitHandler;
+extern ExitProc& SavedExitHandler;
 // The key (its first code) that ended the wait on a termination report.
-extern std::uint8_t TerminationKey;
+extern std::uint8_t& TerminationKey;
 // When the module was initialised, packed as a DOS date and time.
-extern std::uint32_t ModuleStamp;
+extern std::uint32_t& ModuleStamp;
 // A picture of the Enter key in code page 437: left-pointing triangle, line, lower-right corner.
-extern std::string EnterGlyph;
+extern std::string& EnterGlyph;
 
 // Starts the utility module, once, as the last initialisation before the program's own first
 // step: installs TerminationHandler, sets the underline cursor, probes the machine, fills the

@@ -9,15 +9,35 @@
 
 namespace quorrand {
 
-std::uint8_t WindowCount = 0;
-std::array<WindowRecord, kMaxWindows + 1> WindowStack{};
-std::array<std::uint8_t*, kMaxWindows + 1> SaveAreas{};
-std::uint16_t OpenDelay = 0;
-bool MenuAccepted = false;
-bool MenuAuto = false;
-std::int16_t MenuStep = 0;
-std::uint8_t MenuKeyChar = 0;
-std::uint8_t MenuKeyScan = 0;
+namespace {
+
+// The window subsystem's state, each field the variable of screen_cells.h named beside it: all
+// zero at program load, and put back to that as a whole by ResetWindowsState.
+struct WindowsState {
+  std::uint8_t count = 0;                                   // WindowCount
+  std::array<WindowRecord, kMaxWindows + 1> stack{};        // WindowStack
+  std::array<std::uint8_t*, kMaxWindows + 1> save_areas{};  // SaveAreas
+  std::uint16_t open_delay = 0;                             // OpenDelay
+  bool menu_accepted = false;                               // MenuAccepted
+  bool menu_auto = false;                                   // MenuAuto
+  std::int16_t menu_step = 0;                               // MenuStep
+  std::uint8_t menu_key_char = 0;                           // MenuKeyChar
+  std::uint8_t menu_key_scan = 0;                           // MenuKeyScan
+};
+
+constinit WindowsState g_windows;
+
+}  // namespace
+
+constinit std::uint8_t& WindowCount = g_windows.count;
+constinit std::array<WindowRecord, kMaxWindows + 1>& WindowStack = g_windows.stack;
+constinit std::array<std::uint8_t*, kMaxWindows + 1>& SaveAreas = g_windows.save_areas;
+constinit std::uint16_t& OpenDelay = g_windows.open_delay;
+constinit bool& MenuAccepted = g_windows.menu_accepted;
+constinit bool& MenuAuto = g_windows.menu_auto;
+constinit std::int16_t& MenuStep = g_windows.menu_step;
+constinit std::uint8_t& MenuKeyChar = g_windows.menu_key_char;
+constinit std::uint8_t& MenuKeyScan = g_windows.menu_key_scan;
 
 namespace {
 
@@ -116,17 +136,7 @@ void ForEachBlockCell(int row, int col, int rows, int cols, Visit visit) {
 
 }  // namespace
 
-void ResetWindowsState() {
-  WindowCount = 0;
-  WindowStack.fill(WindowRecord{});
-  SaveAreas.fill(nullptr);
-  OpenDelay = 0;
-  MenuAccepted = false;
-  MenuAuto = false;
-  MenuStep = 0;
-  MenuKeyChar = 0;
-  MenuKeyScan = 0;
-}
+void ResetWindowsState() { g_windows = WindowsState{}; }
 
 void InitWindows() {
   WindowCount = 0;

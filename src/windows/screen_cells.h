@@ -11,29 +11,30 @@
 
 namespace quorrand {
 
-// --- Module state of the window subsystem. All of it is zero at program load.
+// --- Module state of the window subsystem, fields of one record (screen_cells.cpp). All of it
+// is zero at program load.
 
 // Number of open windows, which is also the index of the top WindowStack entry.
-extern std::uint8_t WindowCount;
+extern std::uint8_t& WindowCount;
 // Entry 0 is the whole screen; entries 1..WindowCount are the open windows, bottom to top.
-extern std::array<WindowRecord, kMaxWindows + 1> WindowStack;
+extern std::array<WindowRecord, kMaxWindows + 1>& WindowStack;
 // For each open entry 1..30, the cell block holding what the window and its shadow covered.
-extern std::array<std::uint8_t*, kMaxWindows + 1> SaveAreas;
+extern std::array<std::uint8_t*, kMaxWindows + 1>& SaveAreas;
 // Length of the pause before each step of a window's opening animation, in delay counts.
-extern std::uint16_t OpenDelay;
+extern std::uint16_t& OpenDelay;
 // True from the start of every menu-bar run; false again when Esc ends one.
-extern bool MenuAccepted;
+extern bool& MenuAccepted;
 // Automatic menu mode: a run moves by MenuStep and stops by itself on flagged items. The
 // application never sets it; the menu bar keeps it on purpose (menu_bar.h).
-extern bool MenuAuto;
+extern bool& MenuAuto;
 // Step added to the menu selection at the start of a run in automatic mode; each run clears it.
-extern std::int16_t MenuStep;
+extern std::int16_t& MenuStep;
 // Character of the last key the menu bar read; 0 for an extended key.
-extern std::uint8_t MenuKeyChar;
+extern std::uint8_t& MenuKeyChar;
 // Scan code of the last extended key the menu bar read; 0 for an ordinary key.
-extern std::uint8_t MenuKeyScan;
+extern std::uint8_t& MenuKeyScan;
 
-// Puts every variable above back to its program-load value (zero, no save areas). Called at
+// Puts the whole record above back to its program-load value (zero, no save areas). Called at
 // the start of each program run, before InitWindows, by ResetModuleStates (app/quorrand_main.h).
 void ResetWindowsState();
 
