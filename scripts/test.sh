@@ -3,9 +3,11 @@
 #   scripts/test.sh             the test suite
 #   scripts/test.sh --werror    with warnings as errors
 #   scripts/test.sh --sanitize  under AddressSanitizer and UndefinedBehaviorSanitizer
-#   scripts/test.sh --fuzz      a short run of each fuzz target (clang's libFuzzer)
+#   scripts/test.sh --fuzz      a short run of each fuzz target (clang's libFuzzer), side by
+#                               side as cores allow (QUORRAND_FUZZ_SECONDS each, 20 unless set)
 #   scripts/test.sh --bench     build the benchmarks (Release) and run them, the program in a
-#                               pseudo-terminal among them
+#                               pseudo-terminal among them (QUORRAND_BENCH_ARGS go to the
+#                               benchmark library, QUORRAND_PTY_BENCH_ARGS to the pty bench)
 #   scripts/test.sh --package   make the Debian package (Release), unpack it into a scratch
 #                               root, start the program from there and run lintian on it;
 #                               install into a scratch prefix and uninstall again
@@ -77,15 +79,22 @@ case "$mode" in
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
       -DQUORRAND_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build" -j"$jobs"
+    # The targets side by side, as many at once as there are jobs (each runs on one core).
+    targets=()
     for target in "$build"/fuzz/*_fuzz; do
-      [ -x "$target" ] || continue
-      echo "fuzzing $(basename "$target") ..."
-      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$target" -max_total_time="${QUORRAND_FUZZ_SECONDS:-20}" -print_final_stats=0 >/dev/null 2>"$build/$(basename "$target").log" || {
-        tail -40 "$build/$(basename "$target").log" >&2
-        exit 1
-      }
+      [ -x "$target" ] && targets+=("$target")
     done
+    [ ${#targets[@]} -gt 0 ] || { echo "no fuzz target was built" >&2; exit 1; }
+    export QUORRAND_FUZZ_SECONDS="${QUORRAND_FUZZ_SECONDS:-20}"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I '{}' bash -c '
+      name="$(basename "$1")"
+      echo "fuzzing $name for $QUORRAND_FUZZ_SECONDS s ..."
+      "$1" -max_total_time="$QUORRAND_FUZZ_SECONDS" -print_final_stats=0 >/dev/null 2>"$1.log" || {
+        { echo "$name failed:"; tail -40 "$1.log"; } >&2
+        exit 1
+      }' bash '{}' || exit 1
     echo "fuzzing passed"
     ;;
   bench)
@@ -95,8 +104,10 @@ case "$mode" in
     cmake --build "$build" -j"$jobs"
     "$build/bench/quorrand_bench" ${QUORRAND_BENCH_ARGS:-}
     # The real binary in a pseudo-terminal, beside the peer dialog programs where installed.
+    # shellcheck disable=SC2086  # the arguments as words
     "$build/bench/quorrand_pty_bench" "$build/src/quorrand" \
-      --peer dialog "$root/bench/peer_walk.sh" --peer whiptail "$root/bench/peer_walk.sh"
+      --peer dialog "$root/bench/peer_walk.sh" --peer whiptail "$root/bench/peer_walk.sh" \
+      ${QUORRAND_PTY_BENCH_ARGS:-}
     ;;
   package)
     build="$root/build/package"
@@ -138,9 +149,9 @@ case "$mode" in
       usr/share/doc/quorrand/changelog.Debian.gz usr/share/lintian/overrides/quorrand; do
       [ -f "$scratch/root/$file" ] || { echo "the package lacks /$file" >&2; exit 1; }
     done
-    extra="$(cd "$scratch/root" && find . -type f | sort | grep -v -x -e ./usr/games/quorrand \
-      -e ./usr/share/man/man6/quorrand.6.gz -e './usr/share/doc/quorrand/[a-zA-Z.]*' \
-      -e ./usr/share/lintian/overrides/quorrand || true)"
+    extra="$(find "$scratch/root" -type f -printf '/%P\n' | grep -v -x -e /usr/games/quorrand \
+      -e /usr/share/man/man6/quorrand.6.gz -e '/usr/share/doc/quorrand/[a-zA-Z.]*' \
+      -e /usr/share/lintian/overrides/quorrand || true)"
     [ -z "$extra" ] || { echo "the package holds files out of place: $extra" >&2; exit 1; }
     # A warning or an error about the manual page fails the check (style hints do not).
     mandoc -Tlint -W warning,stop "$scratch/root/usr/share/man/man6/quorrand.6.gz"
