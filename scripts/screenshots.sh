@@ -19,17 +19,30 @@ out="$root/doc/screenshots"
 mkdir -p "$out"
 
 scratch="$(mktemp -d /tmp/quorrand-shots.XXXXXX)"
+# The program runs from a copy that any user may start (as root, the error shot runs it as user
+# nobody, who may not be able to enter the build folder), at a fixed path, since the error
+# report shows it: each run takes the same picture. The folder is made afresh; one in the way
+# that is not a folder of this user's own is left alone, and the script stops.
+program_dir=/tmp/quorrand
+made_program_dir=
 xvfb_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$scratch"
+  [ -z "$made_program_dir" ] || rm -rf "$program_dir"
 }
 trap cleanup EXIT
-
-# The program runs from a copy that any user may start: as root, the error shot runs it as
-# user nobody, who may not be able to enter the build folder.
-chmod 755 "$scratch"
-install -m 755 "$binary" "$scratch/quorrand"
+if [ -e "$program_dir" ] || [ -L "$program_dir" ]; then
+  if [ -L "$program_dir" ] || [ ! -d "$program_dir" ] || [ ! -O "$program_dir" ]; then
+    echo "$program_dir is in the way (not a folder of this user's own): remove it first" >&2
+    exit 1
+  fi
+  rm -rf "$program_dir"
+fi
+mkdir -m 755 "$program_dir"
+made_program_dir=yes
+program="$program_dir/quorrand"
+install -m 755 "$binary" "$program"
 
 # A virtual screen; Xvfb picks a free display number and tells it.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
@@ -168,7 +181,7 @@ mkdir -p "$home"
 
 # The whole session, recorded from the program's first screen to its farewell.
 xterm_options=("${moving_xterm[@]}")
-shot session "$home" "$scratch/quorrand"
+shot session "$home" "$program"
 record_start
 wait_for "$log" "Copyright"
 sleep 2.5
@@ -196,13 +209,13 @@ record_stop
 xdotool windowclose "$window" 2>/dev/null || true
 xterm_options=("${still_xterm[@]}")
 
-shot found "$home" "$scratch/quorrand"
+shot found "$home" "$program"
 pass_about_pages
 search_for_readme
 wait_for "$log" "FOUND"
 capture found
 
-shot poem "$home" "$scratch/quorrand"
+shot poem "$home" "$program"
 pass_about_pages
 keys f
 wait_for "$log" "Extension"
@@ -217,7 +230,7 @@ mkdir "$readonly_dir"
 chmod 555 "$readonly_dir"
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(runuser -u nobody --)
-shot error "$readonly_dir" "${as_user[@]}" "$scratch/quorrand"
+shot error "$readonly_dir" "${as_user[@]}" "$program"
 pass_about_pages
 search_for_readme
 wait_for "$log" "Run-Time Error"
