@@ -15,6 +15,8 @@
 #include "platform/pc_keys.h"
 #include "platform/terminal/input/key_decoder.h"
 #include "platform/terminal/input/terminal_tokens.h"
+#include "platform/terminal/knowing/terminal_query.h"
+#include "pty/named_terminals.h"
 
 namespace {
 
@@ -36,15 +38,23 @@ class RawBytes : public quorrand::TokenSink {
   std::string raw;
 };
 
-// Answers a terminal sends to the program's questions.
-constexpr const char* kAnswers[] = {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
-                                    "\x1b[>41;379;0c",
-                                    "\x1bP>|XTerm(379)\x1b\\",
-                                    "\x1b[?1036;2$y",
-                                    "\x1bP1$r2 q\x1b\\",
-                                    "\x1b]12;rgb:0000/0000/0000\x07",
-                                    "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
-                                    "\x1b[?62;c"};
+// Each answer that a recorded terminal (tests/pty/named_terminals.h) sends to the program's
+// questions.
+const std::vector<std::string>& Answers() {
+  static const std::vector<std::string> answers = [] {
+    quorrand::TerminalFacts facts;
+    facts.term = "xterm-256color";  // asked everything
+    const std::string questions = quorrand::QueryBytes(facts);
+    std::vector<std::string> all;
+    for (const quorrand::testing::NamedTerminal& terminal : quorrand::testing::NamedTerminals()) {
+      for (std::string& answer : quorrand::testing::EachAnswerTo(terminal, questions)) {
+        all.push_back(std::move(answer));
+      }
+    }
+    return all;
+  }();
+  return answers;
+}
 
 }  // namespace
 
@@ -93,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A late answer: no key, and kept.
       CheckKeys(keys);
       keys.clear();
-      const std::string answer = kAnswers[i % std::size(kAnswers)];
+      const std::string& answer = Answers()[i % Answers().size()];
       for (char byte : answer) decoder.Add(static_cast<std::uint8_t>(byte), keys);
       Check(keys.empty() && !decoder.Pending());
       quorrand::TerminalAnswer kept;

@@ -157,11 +157,11 @@ const Question kQuestions[] = {
 
 // What `terminal` does with the whole sequence `sequence`, or nullopt for a sequence that is
 // not one of the questions measured.
-std::optional<TerminalAnswer> Answer(const NamedTerminal& terminal, std::string_view sequence) {
+std::optional<TerminalResponse> Answer(const NamedTerminal& terminal, std::string_view sequence) {
   for (const Question& question : kQuestions) {
     if (!question.asks(sequence)) continue;
     const auto printed = terminal.prints.find(question.name);
-    return TerminalAnswer(question.answer(terminal, sequence),
+    return TerminalResponse(question.answer(terminal, sequence),
                           printed != terminal.prints.end() ? printed->second : "");
   }
   return std::nullopt;
@@ -196,10 +196,17 @@ TerminalResponder AnswersOf(const NamedTerminal& terminal) {
 
 std::string AnswersTo(const NamedTerminal& terminal, std::string_view output) {
   std::string answers;
+  for (const std::string& answer : EachAnswerTo(terminal, output)) answers += answer;
+  return answers;
+}
+
+std::vector<std::string> EachAnswerTo(const NamedTerminal& terminal, std::string_view output) {
+  std::vector<std::string> answers;
   ControlSequenceSplitter splitter;
   splitter.Split(output, [&](std::string_view piece, bool sequence) {
     if (!sequence) return;
-    if (std::optional<TerminalAnswer> answer = Answer(terminal, piece)) answers += answer->reply;
+    std::optional<TerminalResponse> answer = Answer(terminal, piece);
+    if (answer && !answer->reply.empty()) answers.push_back(std::move(answer->reply));
   });
   return answers;
 }

@@ -55,6 +55,8 @@ TerminalResponder AnswersOf(const NamedTerminal& terminal);
 
 // What `terminal` sends back for everything in `output`, a program's bytes, in order.
 std::string AnswersTo(const NamedTerminal& terminal, std::string_view output);
+// The same, each answer apart (none for a question it leaves unanswered).
+std::vector<std::string> EachAnswerTo(const NamedTerminal& terminal, std::string_view output);
 
 // The variables `terminal` sets, TERM among them, as LaunchOptions::environment has them.
 std::vector<std::pair<std::string, std::optional<std::string>>> EnvironmentOf(

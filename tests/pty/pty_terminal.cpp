@@ -242,7 +242,7 @@ void PtyTerminal::Show(std::string_view bytes) {
   }
   splitter_.Split(bytes, [&](std::string_view piece, bool sequence) {
     if (sequence) {
-      if (std::optional<TerminalAnswer> answer = responder_(piece)) {
+      if (std::optional<TerminalResponse> answer = responder_(piece)) {
         Answer(answer->reply);
         if (!answer->shown.empty()) screen_->Feed(answer->shown);
         return;

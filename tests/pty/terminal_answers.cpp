@@ -80,7 +80,7 @@ AnswerTable& AnswerTable::Answer(std::function<bool(std::string_view)> matches, 
 }
 
 TerminalResponder AnswerTable::Responder() const {
-  return [rows = rows_](std::string_view sequence) -> std::optional<TerminalAnswer> {
+  return [rows = rows_](std::string_view sequence) -> std::optional<TerminalResponse> {
     for (const Row& row : rows) {
       if (row.matches(sequence)) return row.reply;
     }

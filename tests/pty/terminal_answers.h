@@ -16,9 +16,9 @@ namespace quorrand::testing {
 // What a terminal does with one control sequence it answers: the bytes it sends back as input,
 // and what it shows on its screen in place of the sequence (a terminal that prints the parts of
 // a question it does not understand). Both may be empty: a terminal that does not answer.
-struct TerminalAnswer {
+struct TerminalResponse {
   // Not explicit: a reply alone is an answer.
-  TerminalAnswer(std::string sent_back = {}, std::string printed = {})
+  TerminalResponse(std::string sent_back = {}, std::string printed = {})
       : reply(std::move(sent_back)), shown(std::move(printed)) {}
   std::string reply;
   std::string shown;
@@ -27,7 +27,7 @@ struct TerminalAnswer {
 // The terminal's answer to one whole control sequence, or nullopt to leave the sequence to the
 // emulator (which shows it, and answers the few queries it knows itself). Any answer, an empty
 // one too, keeps the sequence from the emulator.
-using TerminalResponder = std::function<std::optional<TerminalAnswer>(std::string_view sequence)>;
+using TerminalResponder = std::function<std::optional<TerminalResponse>(std::string_view sequence)>;
 
 // Cuts output into text and whole control sequences: ESC with intermediates and a final byte,
 // CSI up to its final byte, and the strings (OSC, DCS, APC, PM, SOS) up to BEL or ESC \. The
