@@ -18,39 +18,67 @@ constexpr KeyStroke Ext(std::uint8_t scan) {
 // Shift gives the grey keys their plain codes; Shift, Ctrl and Alt move the function keys to
 // blocks of their own (F11 and F12 to codes of their own).
 constexpr PcKeyRow Grey(PcKey key, std::string_view name, std::uint8_t plain, std::uint8_t ctrl,
-                        std::uint8_t alt) {
-  return {key, name, Ext(plain), Ext(plain), Ext(ctrl), Ext(alt)};
+                        std::uint8_t alt, TerminalKeyForms terminal) {
+  return {key, name, Ext(plain), Ext(plain), Ext(ctrl), Ext(alt), terminal};
+}
+// The arrows, Home and End: a letter in both CSI and SS3.
+constexpr TerminalKeyForms Letter(char final, std::string_view terminfo, std::uint8_t number = 0,
+                                  std::uint8_t rxvt_number = 0) {
+  return {final, number, rxvt_number, final, 0, 0, terminfo, false};
+}
+// Ins, Del, PgUp and PgDn: a number.
+constexpr TerminalKeyForms Numbered(std::uint8_t number, std::string_view terminfo) {
+  return {0, number, 0, 0, 0, 0, terminfo, false};
 }
 constexpr PcKeyRow Function(int n) {
   constexpr std::string_view kNames[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                          "F7", "F8", "F9", "F10", "F11", "F12"};
+  constexpr std::string_view kTerminfo[] = {"kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
+                                            "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};
+  // The VT220's numbers skip 16 and 22.
+  constexpr std::uint8_t kNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
   const PcKey key = FunctionKey(n);
-  if (n == 11) return {key, kNames[10], Ext(kScanF11), Ext(0x87), Ext(0x89), Ext(0x8B)};
-  if (n == 12) return {key, kNames[11], Ext(kScanF12), Ext(0x88), Ext(0x8A), Ext(0x8C)};
+  TerminalKeyForms terminal{0, kNumbers[n - 1], 0, 0, 0, 0, kTerminfo[n - 1], false};
+  if (n <= 4) {
+    // F1..F4 are also SS3 P..S and CSI P..S, but for F3: "CSI 1;5 R" is also a cursor position
+    // report, which must never become a key.
+    terminal.ss3_final = static_cast<char>('P' + n - 1);
+    terminal.csi_final = n == 3 ? 0 : static_cast<char>('P' + n - 1);
+  }
+  if (n <= 5) terminal.linux_final = static_cast<char>('A' + n - 1);
+  if (n == 11) return {key, kNames[10], Ext(kScanF11), Ext(0x87), Ext(0x89), Ext(0x8B), terminal};
+  if (n == 12) return {key, kNames[11], Ext(kScanF12), Ext(0x88), Ext(0x8A), Ext(0x8C), terminal};
   const auto i = static_cast<std::uint8_t>(n - 1);
   return {key,
           kNames[n - 1],
           Ext(static_cast<std::uint8_t>(kScanF1 + i)),
           Ext(static_cast<std::uint8_t>(0x54 + i)),
           Ext(static_cast<std::uint8_t>(0x5E + i)),
-          Ext(static_cast<std::uint8_t>(0x68 + i))};
+          Ext(static_cast<std::uint8_t>(0x68 + i)),
+          terminal};
 }
 
+// Terminfo names only Tab's Shift form, the back tab. Backspace sends DEL (127) on most
+// terminals, its plain Ctrl+H (8) on some.
+constexpr TerminalKeyForms kTabForms{0, 0, 0, 0, 0, 0, "kcbt", true};
+constexpr TerminalKeyForms kBackspaceForms{0, 0, 0, 0, 0, 127, "", false};
+
 constexpr std::array<PcKeyRow, 26> kRows = {{
-    {PcKey::kEsc, "Escape", Ch(kKeyEsc), Ch(kKeyEsc), Ch(kKeyEsc), Ext(0x01)},
-    {PcKey::kEnter, "Enter", Ch(kKeyEnter), Ch(kKeyEnter), Ch(10), Ext(0x1C)},
-    {PcKey::kTab, "Tab", Ch(kKeyTab), Ext(kScanShiftTab), Ext(0x94), Ext(0xA5)},
-    {PcKey::kBackspace, "Backspace", Ch(kKeyBackspace), Ch(kKeyBackspace), Ch(127), Ext(0x0E)},
-    Grey(PcKey::kUp, "ArrowUp", kScanUp, 0x8D, 0x98),
-    Grey(PcKey::kDown, "ArrowDown", kScanDown, 0x91, 0xA0),
-    Grey(PcKey::kLeft, "ArrowLeft", kScanLeft, 0x73, 0x9B),
-    Grey(PcKey::kRight, "ArrowRight", kScanRight, 0x74, 0x9D),
-    Grey(PcKey::kHome, "Home", kScanHome, 0x77, 0x97),
-    Grey(PcKey::kEnd, "End", kScanEnd, 0x75, 0x9F),
-    Grey(PcKey::kPgUp, "PageUp", kScanPgUp, 0x84, 0x99),
-    Grey(PcKey::kPgDn, "PageDown", kScanPgDn, 0x76, 0xA1),
-    Grey(PcKey::kIns, "Insert", kScanIns, 0x92, 0xA2),
-    Grey(PcKey::kDel, "Delete", kScanDel, 0x93, 0xA3),
+    {PcKey::kEsc, "Escape", Ch(kKeyEsc), Ch(kKeyEsc), Ch(kKeyEsc), Ext(0x01), {}},
+    {PcKey::kEnter, "Enter", Ch(kKeyEnter), Ch(kKeyEnter), Ch(10), Ext(0x1C), {}},
+    {PcKey::kTab, "Tab", Ch(kKeyTab), Ext(kScanShiftTab), Ext(0x94), Ext(0xA5), kTabForms},
+    {PcKey::kBackspace, "Backspace", Ch(kKeyBackspace), Ch(kKeyBackspace), Ch(127), Ext(0x0E),
+     kBackspaceForms},
+    Grey(PcKey::kUp, "ArrowUp", kScanUp, 0x8D, 0x98, Letter('A', "kcuu1")),
+    Grey(PcKey::kDown, "ArrowDown", kScanDown, 0x91, 0xA0, Letter('B', "kcud1")),
+    Grey(PcKey::kLeft, "ArrowLeft", kScanLeft, 0x73, 0x9B, Letter('D', "kcub1")),
+    Grey(PcKey::kRight, "ArrowRight", kScanRight, 0x74, 0x9D, Letter('C', "kcuf1")),
+    Grey(PcKey::kHome, "Home", kScanHome, 0x77, 0x97, Letter('H', "khome", 1, 7)),
+    Grey(PcKey::kEnd, "End", kScanEnd, 0x75, 0x9F, Letter('F', "kend", 4, 8)),
+    Grey(PcKey::kPgUp, "PageUp", kScanPgUp, 0x84, 0x99, Numbered(5, "kpp")),
+    Grey(PcKey::kPgDn, "PageDown", kScanPgDn, 0x76, 0xA1, Numbered(6, "knp")),
+    Grey(PcKey::kIns, "Insert", kScanIns, 0x92, 0xA2, Numbered(2, "kich1")),
+    Grey(PcKey::kDel, "Delete", kScanDel, 0x93, 0xA3, Numbered(3, "kdch1")),
     Function(1),
     Function(2),
     Function(3),
@@ -73,6 +101,25 @@ constexpr bool InOrder() {
 }
 static_assert(InOrder(), "a row's place is its key's number");
 
+// The letters in the order of their scan codes' rows on the keyboard, then the digits and the
+// two keys after them.
+constexpr std::array<AltCharacterRow, 38> MakeAltRows() {
+  std::array<AltCharacterRow, 38> rows{};
+  constexpr std::string_view kLetterCodes[] = {
+      "KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI",
+      "KeyJ", "KeyK", "KeyL", "KeyM", "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR",
+      "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX", "KeyY", "KeyZ"};
+  constexpr std::string_view kDigitCodes[] = {"Digit0", "Digit1", "Digit2", "Digit3", "Digit4",
+                                              "Digit5", "Digit6", "Digit7", "Digit8", "Digit9"};
+  std::size_t at = 0;
+  for (char c = 'a'; c <= 'z'; ++c) rows[at++] = {c, kLetterCodes[c - 'a'], AltLetterScan(c)};
+  for (char c = '0'; c <= '9'; ++c) rows[at++] = {c, kDigitCodes[c - '0'], AltDigitScan(c)};
+  rows[at++] = {'-', "Minus", kScanAltMinus};
+  rows[at++] = {'=', "Equal", kScanAltEqual};
+  return rows;
+}
+constexpr std::array<AltCharacterRow, 38> kAltRows = MakeAltRows();
+
 }  // namespace
 
 std::span<const PcKeyRow> PcKeyRows() {
@@ -92,6 +139,25 @@ const PcKeyRow* FindPcKey(std::string_view name) {
     if (row.name == name) return &row;
   }
   return nullptr;
+}
+
+std::span<const AltCharacterRow> AltCharacterRows() {
+  return kAltRows;
+}
+
+std::uint8_t AltCharacterScan(char character) {
+  if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+  for (const AltCharacterRow& row : kAltRows) {
+    if (row.character == character) return row.scan;
+  }
+  return 0;
+}
+
+std::uint8_t AltCodeScan(std::string_view code) {
+  for (const AltCharacterRow& row : kAltRows) {
+    if (row.code == code) return row.scan;
+  }
+  return 0;
 }
 
 }  // namespace quorrand

@@ -75,6 +75,8 @@ inline constexpr std::uint8_t kScanDel = 83;
 // Alt with a digit of the top row: 1..9 then 0 are consecutive.
 inline constexpr std::uint8_t kScanAlt1 = 120;
 inline constexpr std::uint8_t kScanAlt0 = 129;
+inline constexpr std::uint8_t kScanAltMinus = 130;  // Alt with the '-' key of the top row
+inline constexpr std::uint8_t kScanAltEqual = 131;  // ... with its '=' key
 
 // The scan code of Alt with `letter` (either case), or 0 for a character that is no letter.
 constexpr std::uint8_t AltLetterScan(char letter) {

@@ -10,10 +10,6 @@
 namespace quorrand {
 namespace {
 
-// Alt with Minus and Equal of the top row.
-constexpr std::uint8_t kScanAltMinus = 0x82;
-constexpr std::uint8_t kScanAltEqual = 0x83;
-
 // The one code point that `key` spells, or 0 when it names a key (or is more than one).
 char32_t SingleCodePoint(std::string_view key) {
   if (key.size() == 1) return static_cast<unsigned char>(key[0]) < 0x80 ? key[0] : 0;
@@ -68,10 +64,9 @@ bool BrowserKeystroke(std::string_view key, std::string_view code, unsigned modi
     }
   }
   if (alt) {
-    std::uint8_t scan = AltLetterScan(physical);
-    if (scan == 0) scan = AltDigitScan(physical);
-    if (code == "Minus") scan = kScanAltMinus;
-    if (code == "Equal") scan = kScanAltEqual;
+    // The physical key's Alt code; without one, the letter or digit typed tells.
+    std::uint8_t scan = AltCodeScan(code);
+    if (scan == 0 && code.empty()) scan = AltCharacterScan(physical);
     if (scan == 0) return false;
     keystroke = KeyStroke{0, scan};
     return true;

@@ -1,16 +1,20 @@
 // The one key table, read by both front ends: every key with every combination of Shift, Ctrl
-// and Alt gives the same keystroke from the terminal's bytes (as xterm-like terminals send
-// them) as from the browser's keyboard event, and that keystroke is the table's.
+// and Alt, and every character with Alt, gives the same keystroke from the terminal's bytes (as
+// xterm-like terminals send them) as from the browser's keyboard event, and that keystroke is
+// the table's.
 #include "platform/pc_key_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/browser/browser_keys.h"
+#include "platform/pc_keys.h"
 #include "platform/terminal/input/key_decoder.h"
+#include "platform/terminal/knowing/terminal_capabilities.h"
 #include "pty/escaped_bytes.h"
 
 namespace quorrand {
@@ -150,6 +154,69 @@ TEST(PcKeyTable, TheBiosCodesOfAFewKeys) {
   for (const Case& c : cases) {
     EXPECT_EQ(PcKeyStroke(c.key, c.mods), c.keystroke) << PcKeyRows()[static_cast<int>(c.key)].name;
   }
+}
+
+// The characters that give a scan code with Alt, and the browser's names of their keys.
+std::vector<std::pair<char, std::string>> AltCharacters() {
+  std::vector<std::pair<char, std::string>> characters;
+  for (char c = 'a'; c <= 'z'; ++c) {
+    characters.emplace_back(c, "Key" + std::string(1, static_cast<char>(c - 'a' + 'A')));
+  }
+  for (char c = '0'; c <= '9'; ++c) characters.emplace_back(c, "Digit" + std::string(1, c));
+  characters.emplace_back('-', "Minus");
+  characters.emplace_back('=', "Equal");
+  return characters;
+}
+
+// The forms a terminal sends Alt with character `c` in: Esc before it (the letter in either
+// case), the character with a modifier parameter, and the 8-bit meta byte.
+std::vector<std::string> AltForms(char c) {
+  const std::string code = std::to_string(static_cast<int>(c));
+  std::vector<std::string> forms = {"\x1b" + std::string(1, c), kCsi + code + ";3u",
+                                    kCsi + "27;3;" + code + "~",
+                                    std::string(1, static_cast<char>(c | 0x80))};
+  if (c >= 'a' && c <= 'z') forms.push_back("\x1b" + std::string(1, static_cast<char>(c - 32)));
+  return forms;
+}
+
+TEST(PcKeyTable, BothFrontEndsGiveEveryAltCharacterAsTheTableSays) {
+  const std::vector<std::pair<char, std::string>> characters = AltCharacters();
+  ASSERT_EQ(characters.size(), AltCharacterRows().size());
+  for (const auto& [c, code] : characters) {
+    const std::uint8_t scan = AltCharacterScan(c);
+    ASSERT_NE(scan, 0) << c;
+    const std::vector<KeyStroke> want = {KeyStroke{0, scan}};
+    for (const std::string& form : AltForms(c)) {
+      EXPECT_EQ(Decode(form), want)
+          << "Alt+" << c << " from the terminal's " << testing::EscapedBytes(form);
+    }
+    KeyStroke from_page{};
+    const std::string typed(1, c);
+    EXPECT_TRUE(BrowserKeystroke(typed, code, kBrowserAlt, from_page)) << "Alt+" << c;
+    EXPECT_EQ(from_page, want[0]) << "Alt+" << c << " from the browser";
+  }
+  // The PC's own codes for a few, so that a slip in the table shows.
+  EXPECT_EQ(AltCharacterScan('q'), 0x10);
+  EXPECT_EQ(AltCharacterScan('M'), 0x32);
+  EXPECT_EQ(AltCharacterScan('1'), 0x78);
+  EXPECT_EQ(AltCharacterScan('0'), 0x81);
+  EXPECT_EQ(AltCharacterScan('-'), 0x82);
+  EXPECT_EQ(AltCharacterScan('='), 0x83);
+  EXPECT_EQ(AltCharacterScan('['), 0);
+}
+
+TEST(PcKeyTable, EveryKeyThatTerminfoNamesHasItsRow) {
+  std::vector<std::string_view> named;
+  for (const PcKeyRow& row : PcKeyRows()) {
+    if (!row.terminal.terminfo.empty()) named.push_back(row.terminal.terminfo);
+  }
+  std::vector<std::string_view> keys;
+  for (const CapabilityRow& capability : kCapabilities) {
+    if (capability.type == CapabilityType::kKey) keys.push_back(capability.name);
+  }
+  std::sort(named.begin(), named.end());
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(named, keys);
 }
 
 }  // namespace

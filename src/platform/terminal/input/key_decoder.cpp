@@ -23,14 +23,21 @@ constexpr KeyStroke kNoKey{};  // a sequence that stands for no key
 // Keys carry a few parameters at most; a sequence with more is some report.
 constexpr std::size_t kMaxKeyFields = 8;
 
-// Alt with character `c`: the scan code of the letter's key (either case) or of the digit's
-// key in the Alt-digit row; kNoKey for any other character.
+// Alt with character `c`: the scan code the table gives it (a letter in either case, a digit,
+// '-' or '='); kNoKey for any other character.
 KeyStroke AltKey(std::uint32_t c) {
   if (c > 0x7F) return kNoKey;
-  const char ascii = static_cast<char>(c);
-  if (const std::uint8_t scan = AltLetterScan(ascii)) return Extended(scan);
-  if (const std::uint8_t scan = AltDigitScan(ascii)) return Extended(scan);
-  return kNoKey;
+  const std::uint8_t scan = AltCharacterScan(static_cast<char>(c));
+  return scan != 0 ? Extended(scan) : kNoKey;
+}
+
+// The key whose terminal forms `matches` accepts, or nullptr.
+template <typename Match>
+const PcKeyRow* KeyWhose(Match matches) {
+  for (const PcKeyRow& row : PcKeyRows()) {
+    if (matches(row.terminal)) return &row;
+  }
+  return nullptr;
 }
 
 // An 8-bit meta byte (Alt sets the high bit): Alt with the character underneath.
@@ -45,70 +52,26 @@ KeyModifiers ModifiersOf(int parameter) {
   return KeyModifiers{(mods & 1) != 0, (mods & 4) != 0, (mods & 2) != 0};
 }
 
-// The key of a VT220-style "CSI number ~" sequence (rxvt also ends them in ^, @ or $), or
-// false for a number that is no key.
-bool NumberedKey(int number, PcKey& key) {
-  switch (number) {
-    case 1:
-    case 7:
-      key = PcKey::kHome;
-      return true;
-    case 2:
-      key = PcKey::kIns;
-      return true;
-    case 3:
-      key = PcKey::kDel;
-      return true;
-    case 4:
-    case 8:
-      key = PcKey::kEnd;
-      return true;
-    case 5:
-      key = PcKey::kPgUp;
-      return true;
-    case 6:
-      key = PcKey::kPgDn;
-      return true;
-    case 23:
-      key = PcKey::kF11;
-      return true;
-    case 24:
-      key = PcKey::kF12;
-      return true;
-    default:
-      break;
-  }
-  // F1..F5 are 11..15, F6..F10 are 17..21 (16 is skipped).
-  int f = 0;
-  if (number >= 11 && number <= 15) f = number - 10;
-  if (number >= 17 && number <= 21) f = number - 11;
-  if (f == 0) return false;
-  key = FunctionKey(f);
-  return true;
-}
-
+// The key of a VT220-style "CSI number ~" sequence (rxvt also ends them in ^, @ or $) with
+// `modifiers`, or kNoKey for a number that is no key.
 KeyStroke NumberedKey(int number, KeyModifiers modifiers) {
-  PcKey key{};
-  return NumberedKey(number, key) ? PcKeyStroke(key, modifiers) : kNoKey;
+  if (number <= 0) return kNoKey;
+  const PcKeyRow* row = KeyWhose([number](const TerminalKeyForms& forms) {
+    return forms.number == number || forms.rxvt_number == number;
+  });
+  return row != nullptr ? PcKeyStroke(row->key, modifiers) : kNoKey;
 }
 
 // A key reported as a character code with a modifier parameter, as terminals do for keys
 // that have no plain byte form of their own.
 KeyStroke CodedKey(int code, int modifier) {
   const KeyModifiers mods = ModifiersOf(modifier);
-  if (code < 0) return kNoKey;
-  switch (code) {
-    case kKeyEsc:
-      return PcKeyStroke(PcKey::kEsc, mods);
-    case kKeyEnter:
-      return PcKeyStroke(PcKey::kEnter, mods);
-    case kKeyTab:
-      return PcKeyStroke(PcKey::kTab, mods);
-    case kKeyBackspace:
-    case 127:
-      return PcKeyStroke(PcKey::kBackspace, mods);
-    default:
-      break;
+  if (code <= 0) return kNoKey;
+  // The keys whose plain keystroke is a character (Esc, Enter, Tab, Backspace).
+  for (const PcKeyRow& row : PcKeyRows()) {
+    if ((row.plain.ch != 0 && row.plain.ch == code) || row.terminal.code == code) {
+      return PcKeyStroke(row.key, mods);
+    }
   }
   const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
   if (mods.alt) {
@@ -137,40 +100,25 @@ KeyStroke CsiKey(const TerminalToken& token) {
   // ("CSI 1;5A" is Ctrl+Up).
   const bool letter_form = plain || first <= 1;
   const KeyModifiers mods = ModifiersOf(token.Param(1, 1));
-  auto letter_key = [&](PcKey key) { return letter_form ? PcKeyStroke(key, mods) : kNoKey; };
-  // rxvt's shifted arrows end in a..d; Shift leaves an arrow as it is on the PC.
-  auto rxvt_arrow = [&](PcKey key) { return plain ? PcKeyStroke(key, {}) : kNoKey; };
-  switch (token.byte) {
-    case 'A':
-      return letter_key(PcKey::kUp);
-    case 'B':
-      return letter_key(PcKey::kDown);
-    case 'C':
-      return letter_key(PcKey::kRight);
-    case 'D':
-      return letter_key(PcKey::kLeft);
-    case 'H':
-      return letter_key(PcKey::kHome);
-    case 'F':
-      return letter_key(PcKey::kEnd);
-    case 'P':
-      return letter_key(PcKey::kF1);
-    case 'Q':
-      return letter_key(PcKey::kF2);
-    case 'S':
-      return letter_key(PcKey::kF4);
+  const std::uint8_t final = token.byte;
+  if (const PcKeyRow* row = KeyWhose([final](const TerminalKeyForms& forms) {
+        return forms.csi_final != 0 && forms.csi_final == final;
+      })) {
+    return letter_form ? PcKeyStroke(row->key, mods) : kNoKey;
+  }
+  // "CSI 1;5R" could be Ctrl+F3 but is also a cursor position report, which must never
+  // turn into a key; so R stands for no key in the table.
+  if (final >= 'a' && final <= 'd') {
+    // rxvt's shifted arrows end in a..d; Shift leaves an arrow as it is on the PC.
+    if (!plain) return kNoKey;
+    return PcKeyStroke(KeyWhose([final](const TerminalKeyForms& forms) {
+                         return forms.csi_final == final - 'a' + 'A';
+                       })->key,
+                       {});
+  }
+  switch (final) {
     case 'Z':
       return letter_form ? Extended(kScanShiftTab) : kNoKey;
-    // "CSI 1;5R" could be Ctrl+F3 but is also a cursor position report, which must never
-    // turn into a key; so R stands for nothing.
-    case 'a':
-      return rxvt_arrow(PcKey::kUp);
-    case 'b':
-      return rxvt_arrow(PcKey::kDown);
-    case 'c':
-      return rxvt_arrow(PcKey::kRight);
-    case 'd':
-      return rxvt_arrow(PcKey::kLeft);
     case '~':
       if (first == 27 && n.size() >= 3) return CodedKey(n[2], n[1]);
       return NumberedKey(first, mods);
@@ -194,34 +142,18 @@ KeyStroke Ss3Key(const TerminalToken& token) {
   const std::uint8_t final = token.byte;
   const bool numbers = token.numbers && token.params.size() <= kMaxKeyFields;
   const KeyModifiers mods = numbers ? ModifiersOf(token.params.back()) : KeyModifiers{};
+  const auto ss3 = [](std::uint8_t letter) {
+    return KeyWhose([letter](const TerminalKeyForms& forms) {
+      return forms.ss3_final != 0 && forms.ss3_final == letter;
+    });
+  };
+  if (const PcKeyRow* row = ss3(final)) return PcKeyStroke(row->key, mods);
   // rxvt's Ctrl+arrows end in a..d.
-  const KeyModifiers ctrl{false, true, false};
+  if (final >= 'a' && final <= 'd') {
+    return PcKeyStroke(ss3(static_cast<std::uint8_t>(final - 'a' + 'A'))->key,
+                       {false, true, false});
+  }
   switch (final) {
-    case 'A':
-      return PcKeyStroke(PcKey::kUp, mods);
-    case 'a':
-      return PcKeyStroke(PcKey::kUp, ctrl);
-    case 'B':
-      return PcKeyStroke(PcKey::kDown, mods);
-    case 'b':
-      return PcKeyStroke(PcKey::kDown, ctrl);
-    case 'C':
-      return PcKeyStroke(PcKey::kRight, mods);
-    case 'c':
-      return PcKeyStroke(PcKey::kRight, ctrl);
-    case 'D':
-      return PcKeyStroke(PcKey::kLeft, mods);
-    case 'd':
-      return PcKeyStroke(PcKey::kLeft, ctrl);
-    case 'H':
-      return PcKeyStroke(PcKey::kHome, mods);
-    case 'F':
-      return PcKeyStroke(PcKey::kEnd, mods);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return PcKeyStroke(FunctionKey(final - 'P' + 1), mods);
     case 'M':
       return Ordinary(kKeyEnter);
     case 'I':
@@ -277,7 +209,8 @@ void KeyDecoder::Add(std::string_view bytes, std::vector<KeyStroke>& out) {
     last_was_cr_ = false;
     const std::size_t at = out.size();
     out.resize(at + (end - i));
-    for (std::size_t k = at; i < end; ++i, ++k) out[k] = Ordinary(static_cast<std::uint8_t>(bytes[i]));
+    for (std::size_t k = at; i < end; ++i, ++k)
+      out[k] = Ordinary(static_cast<std::uint8_t>(bytes[i]));
   }
 }
 
@@ -332,8 +265,10 @@ void KeyDecoder::Take(const TerminalToken& token) {
     case Kind::kLinuxKey:
       last_was_cr_ = false;
       // The Linux console's F1..F5: Esc [ [ A..E.
-      if (token.byte >= 'A' && token.byte <= 'E') {
-        Emit(Extended(FunctionKeyScan(token.byte - 'A' + 1)));
+      if (const PcKeyRow* row = KeyWhose([&token](const TerminalKeyForms& forms) {
+            return forms.linux_final != 0 && forms.linux_final == token.byte;
+          })) {
+        Emit(PcKeyStroke(row->key, {}));
       }
       return;
     case Kind::kString:

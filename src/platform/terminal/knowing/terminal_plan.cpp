@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/pc_key_table.h"
 #include "platform/pc_keys.h"
 #include "platform/terminal/drawing/terminal_sequences.h"
 #include "platform/terminal/input/terminal_tokens.h"
@@ -12,37 +13,6 @@
 
 namespace quorrand {
 namespace {
-
-// The terminfo capabilities of the keys the program knows, and the PC key each one is.
-struct KeyCapability {
-  Capability capability;
-  std::uint8_t scan;  // the PC key's scan code (its character is 0)
-};
-constexpr KeyCapability kKeyCapabilities[] = {
-    {Capability::kKeyUp, kScanUp},
-    {Capability::kKeyDown, kScanDown},
-    {Capability::kKeyLeft, kScanLeft},
-    {Capability::kKeyRight, kScanRight},
-    {Capability::kKeyHome, kScanHome},
-    {Capability::kKeyEnd, kScanEnd},
-    {Capability::kKeyInsert, kScanIns},
-    {Capability::kKeyDelete, kScanDel},
-    {Capability::kKeyPageUp, kScanPgUp},
-    {Capability::kKeyPageDown, kScanPgDn},
-    {Capability::kKeyBackTab, kScanShiftTab},
-    {Capability::kKeyF1, kScanF1},
-    {Capability::kKeyF2, kScanF2},
-    {Capability::kKeyF3, kScanF3},
-    {Capability::kKeyF4, kScanF4},
-    {Capability::kKeyF5, kScanF5},
-    {Capability::kKeyF6, kScanF6},
-    {Capability::kKeyF7, kScanF7},
-    {Capability::kKeyF8, kScanF8},
-    {Capability::kKeyF9, kScanF9},
-    {Capability::kKeyF10, kScanF10},
-    {Capability::kKeyF11, kScanF11},
-    {Capability::kKeyF12, kScanF12},
-};
 
 // One change the program makes to the terminal for its run: the bytes that make it and the
 // bytes that undo it. A `kept` change needs no undoing (the line-drawing set made available),
@@ -433,9 +403,15 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
   plan.restore = MakeRestore(plan, facts, TerminalChanges());
   plan.alternate_screen = HasAlternateScreen(facts);
 
-  for (const KeyCapability& key : kKeyCapabilities) {
-    const std::string sequence = facts.String(key.capability);
-    if (!sequence.empty()) plan.keys.emplace_back(sequence, KeyStroke{0, key.scan});
+  // What terminfo says each key of the PC key table sends.
+  for (const CapabilityRow& capability : kCapabilities) {
+    if (capability.type != CapabilityType::kKey) continue;
+    for (const PcKeyRow& row : PcKeyRows()) {
+      if (row.terminal.terminfo != capability.name) continue;
+      const std::string sequence = facts.String(capability.capability);
+      const KeyStroke key = row.terminal.terminfo_shift ? row.shift : row.plain;
+      if (!sequence.empty()) plan.keys.emplace_back(sequence, key);
+    }
   }
   plan.input_encoding = MakeInputEncoding(facts.upper_half);
   if (const std::string bel = facts.String(Capability::kBell); !bel.empty()) plan.bell = bel;
