@@ -3,9 +3,11 @@
 // it up only for the bounded wait, and an answer that comes after the wait is never a key.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "e2e/program_steps.h"
 #include "pty/escaped_bytes.h"
@@ -39,22 +41,39 @@ void ExpectAskedBeforeTheFirstFrame(const VtermTerminal& term) {
   EXPECT_EQ(log.find("\x1b[c", da1 + 1), std::string::npos) << "asked twice";
 }
 
-TEST(ProgramAnswers, RunsInEveryNamedTerminalAndNoAnswerIsTakenForAKey) {
-  for (const NamedTerminal& terminal : NamedTerminals()) {
-    SCOPED_TRACE(terminal.name);
-    VtermTerminal term(In(terminal));
-    // An answer taken for a key would have dismissed an about page, or opened a window.
-    ASSERT_TRUE(term.WaitForText("Version 2.00")) << term.Describe();
-    term.Settle();
-    EXPECT_TRUE(term.WaitForText("Version 2.00", milliseconds{0})) << term.Describe();
-    ExpectAskedBeforeTheFirstFrame(term);
-    ASSERT_TRUE(ReachMenu(term));
-    term.Send("\x1b");
-    const ChildEnd end = term.WaitExit();
-    EXPECT_TRUE(end.ended);
-    EXPECT_EQ(end.exit_code, 0);
-  }
+// Each recorded terminal a test of its own (they run side by side), named by the terminal.
+class InEveryRecordedTerminal : public ::testing::TestWithParam<std::string> {};
+
+std::vector<std::string> RecordedTerminalNames() {
+  std::vector<std::string> names;
+  for (const NamedTerminal& terminal : NamedTerminals()) names.emplace_back(terminal.name);
+  return names;
 }
+
+std::string TerminalName(const ::testing::TestParamInfo<std::string>& run) {
+  std::string name = run.param;
+  for (char& ch : name) {
+    if (std::isalnum(static_cast<unsigned char>(ch)) == 0) ch = '_';
+  }
+  return name;
+}
+
+TEST_P(InEveryRecordedTerminal, TheProgramRunsAndNoAnswerIsTakenForAKey) {
+  VtermTerminal term(In(NamedTerminalCalled(GetParam())));
+  // An answer taken for a key would have dismissed an about page, or opened a window.
+  ASSERT_TRUE(term.WaitForText("Version 2.00")) << term.Describe();
+  term.Settle();
+  EXPECT_TRUE(term.WaitForText("Version 2.00", milliseconds{0})) << term.Describe();
+  ExpectAskedBeforeTheFirstFrame(term);
+  ASSERT_TRUE(ReachMenu(term));
+  term.Send("\x1b");
+  const ChildEnd end = term.WaitExit();
+  EXPECT_TRUE(end.ended);
+  EXPECT_EQ(end.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramAnswers, InEveryRecordedTerminal,
+                         ::testing::ValuesIn(RecordedTerminalNames()), TerminalName);
 
 TEST(ProgramAnswers, ATerminalThatAnswersNothingHoldsTheStartUpOnlyForTheBoundedWait) {
   const auto start = Clock::now();
