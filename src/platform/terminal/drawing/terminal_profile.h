@@ -20,6 +20,9 @@ struct TerminalProfile {
   bool repeat = false;             // it repeats the character before with CSI n b (terminfo rep)
   // It repeats any character, not only ASCII ones (as most terminals that take rep do).
   bool repeat_any_character = false;
+  // Erasing the rest of a row (CSI K) leaves it blank in the background colour in force
+  // (terminfo's bce), so that a row ending in blanks of one colour can end with it.
+  bool erase_in_colour = false;
   bool cursor_colour = false;      // the terminal takes the cursor's colour
   // What goes before and after the colour ("#rrggbb") that sets it: OSC 12, or terminfo's Cs.
   std::string cursor_colour_start = std::string(kCursorColourPrefix);

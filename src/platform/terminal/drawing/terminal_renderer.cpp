@@ -78,11 +78,7 @@ class CellWriter {
   int Column() const { return col_; }
 
   void Put(Cell cell) {
-    if (const int look = Look(cell); look != attr_) {
-      out_ += attr_ < 0 ? AttrSgr(look, profile_.depth, profile_.blink)
-                        : AttrSgrChange(attr_, look, profile_.depth, profile_.blink);
-      attr_ = look;
-    }
+    TakeLook(cell);
     const bool line_drawing = profile_.glyphs.line_drawing[cell.ch];
     if (line_drawing != line_drawing_) {
       out_ += line_drawing ? profile_.enter_line_drawing : profile_.exit_line_drawing;
@@ -112,6 +108,21 @@ class CellWriter {
     return true;
   }
 
+  // After MoveTo: the rest of the row, from the cursor on, blanks like `cell`, by erasing it
+  // where that is shorter. False (nothing sent) where it is not, or where the terminal's erase
+  // would not give the blanks their colour: blinking ones may show a bright background.
+  bool EraseRowAs(Cell cell) {
+    const int count = kScreenCols - col_ + 1;
+    if (!profile_.erase_in_colour || col_ == 0 || (cell.attr & 0x80) != 0 ||
+        profile_.glyphs.line_drawing[cell.ch] || Glyph(cell) != " " ||
+        static_cast<std::size_t>(count) <= kEraseToRowEnd.size()) {
+      return false;
+    }
+    TakeLook(cell);
+    out_ += kEraseToRowEnd;
+    return true;
+  }
+
   // Leaves the line-drawing set, so that whatever comes next is plain text.
   void End() {
     if (line_drawing_) out_ += profile_.exit_line_drawing;
@@ -123,6 +134,15 @@ class CellWriter {
   int Attr() const { return attr_; }
 
  private:
+  // Puts the look of `cell` in force.
+  void TakeLook(Cell cell) {
+    const int look = Look(cell);
+    if (look == attr_) return;
+    out_ += attr_ < 0 ? AttrSgr(look, profile_.depth, profile_.blink)
+                      : AttrSgrChange(attr_, look, profile_.depth, profile_.blink);
+    attr_ = look;
+  }
+
   void Advance(int count) {
     // Past the last column the terminal's cursor waits to wrap or sits beyond the grid, so its
     // position is no longer trusted.
@@ -214,10 +234,18 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
     const auto i = static_cast<std::size_t>(index);
     return !screen.known || !(screen.frame.cells[i] == next.cells[i]);
   };
+  const auto cells_at = [](const Frame& of, int index) { return of.cells.begin() + index; };
   for (int index = 0; index < kScreenCells; ++index) {
-    if (!changed(index)) continue;
     const int row = index / kScreenCols + 1;
     const int col = index % kScreenCols + 1;
+    // Most rows of most frames are as they were: a row is compared whole before its cells.
+    if (col == 1 && screen.known &&
+        std::equal(cells_at(next, index), cells_at(next, index + kScreenCols),
+                   cells_at(screen.frame, index))) {
+      index += kScreenCols - 1;
+      continue;
+    }
+    if (!changed(index)) continue;
     // A short run of unchanged cells is written again where that is shorter than moving past.
     if (const std::size_t move = writer.ForwardCost(row, col); move > 0) {
       std::size_t bytes = 0;
@@ -233,6 +261,13 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
     }
     writer.MoveTo(row, col);
     const Cell cell = next.cells[static_cast<std::size_t>(index)];
+    const int row_end = index - col + kScreenCols;  // the row's last cell
+    if (std::all_of(cells_at(next, index + 1), cells_at(next, row_end + 1),
+                    [cell](Cell other) { return other == cell; }) &&
+        writer.EraseRowAs(cell)) {
+      index = row_end;
+      continue;
+    }
     writer.Put(cell);
     // Looking for a run of it is no use where the terminal cannot repeat it, and would cost a
     // look along the rest of the row for every cell.

@@ -55,6 +55,9 @@ inline constexpr std::string_view kHomeAndClear = "\x1b[H\x1b[2J";
 
 // SGR 0: the colours and attributes back to the terminal's own.
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
+// EL: the rest of the row from the cursor blank (in the background in force, where the
+// terminal erases in colour); the cursor stays.
+inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
 
 // DECSCUSR: the cursor's shape `style` (0 the terminal's default, 1..6 block, underline and
 // bar, each blinking then steady).

@@ -100,6 +100,7 @@ bool GatherTerminalFacts(int fd, const std::vector<std::string_view>& kind_varia
   facts.colours = number(Capability::kColours);
   facts.columns = number(Capability::kColumns);
   facts.lines = number(Capability::kLines);
+  facts.background_erase = info.Flag("bce");
   const auto gather = [&](const std::string& name) {
     std::string value = info.String(name.c_str());
     if (!value.empty()) facts.strings.emplace(name, std::move(value));

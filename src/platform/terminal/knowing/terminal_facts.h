@@ -68,6 +68,7 @@ struct TerminalFacts {
   int colours = -1;  // colors (-1 or -2 when absent)
   int columns = -1;  // cols: the size for a terminal that does not report its own
   int lines = -1;    // lines
+  bool background_erase = false;  // bce: what an erase clears takes the background in force
   // Every string capability the entry has, by its terminfo name ("smcup", "kcuu1", "Ss"),
   // padding removed. A name that is absent is a capability the terminal lacks.
   std::map<std::string, std::string> strings;

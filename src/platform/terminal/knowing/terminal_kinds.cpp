@@ -33,7 +33,7 @@ const TerminalKind kKinds[] = {
         .bold_struck_twice = true,
         .cursor_shapes = Takes::kYes,
         .cursor_colour = true,  // for its pane, passed on to the terminal outside
-        .repeat = RepeatWay::kNever,
+        .repeat = RepeatWay::kAscii,  // its own terminfo entry does not say so
     },
     {
         .name = "screen",

@@ -22,8 +22,9 @@ enum class PaletteWay {
 
 // How far a kind repeats the character before it (CSI n b).
 enum class RepeatWay {
-  kNever,         // not at all, whatever terminfo says (tmux and screen repeat ASCII at most)
+  kNever,         // not at all, whatever terminfo says (screen repeats ASCII at most)
   kTerminfo,      // where terminfo has rep, ASCII characters only
+  kAscii,         // ASCII characters only, with or without terminfo's rep (tmux)
   kAnyCharacter,  // any character, the shades and lines too, with or without terminfo's rep
 };
 

@@ -348,9 +348,10 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKi
                                             !facts.String(Capability::kSetCursorStyle).empty());
   // Only the form of rep that the renderer writes itself: the character, then CSI count-1 b.
   const bool rep = facts.String(Capability::kRepeatChar) == "%p1%c\x1b[%p2%{1}%-%db";
-  profile.repeat =
-      kind.repeat == RepeatWay::kAnyCharacter || (kind.repeat == RepeatWay::kTerminfo && rep);
+  profile.repeat = kind.repeat == RepeatWay::kAnyCharacter || kind.repeat == RepeatWay::kAscii ||
+                   (kind.repeat == RepeatWay::kTerminfo && rep);
   profile.repeat_any_character = kind.repeat == RepeatWay::kAnyCharacter;
+  profile.erase_in_colour = facts.background_erase && profile.depth != ColourDepth::kMonochrome;
   // A terminal that told its cursor's colour takes one, and gets that colour back.
   profile.cursor_colour = profile.depth != ColourDepth::kMonochrome &&
                           (kind.cursor_colour || !facts.replies.cursor_colour.empty());

@@ -49,6 +49,12 @@ int TerminfoEntry::Number(const char* name) const {
   return tigetnum(name);
 }
 
+bool TerminfoEntry::Flag(const char* name) const {
+  if (terminal_ == nullptr) return false;
+  set_curterm(static_cast<TERMINAL*>(terminal_));
+  return tigetflag(name) > 0;
+}
+
 std::vector<const char*> TerminfoEntry::StandardStringNames() {
   std::vector<const char*> names;
   for (auto name = strnames; *name != nullptr; ++name) names.push_back(*name);

@@ -24,6 +24,9 @@ class TerminfoEntry {
   // The numeric capability `name`, negative when the type lacks it.
   int Number(const char* name) const;
 
+  // The boolean capability `name`: false when the type lacks it.
+  bool Flag(const char* name) const;
+
   // The names of all of terminfo's standard string capabilities ("cup", "smcup", ...).
   static std::vector<const char*> StandardStringNames();
 

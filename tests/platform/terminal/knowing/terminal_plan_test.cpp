@@ -402,12 +402,13 @@ TEST(TerminalPlan, EachKindOfTerminal) {
        .shape_at_exit = "\x1b[2 q",
        .colour_at_exit = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
        .repeat = true},
-      // The pane's cursor colour by terminfo's Cs and Cr.
+      // The pane's cursor colour by terminfo's Cs and Cr; repeats of ASCII alone.
       {.kind = "tmux",
        .depth = ColourDepth::kAnsi16,
        .palette = true,
        .shape_at_exit = "\x1b[2 q",
-       .colour_at_exit = "\x1b]112\a"},
+       .colour_at_exit = "\x1b]112\a",
+       .repeat = true},
       {.kind = "screen", .depth = ColourDepth::kAnsi8},
       {.kind = "kitty",
        .depth = ColourDepth::kTrueColour,
