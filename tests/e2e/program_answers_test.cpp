@@ -2,6 +2,7 @@
 // one did (tests/pty/named_terminals.h): it runs in each, a terminal that answers nothing holds
 // it up only for the bounded wait, and an answer that comes after the wait is never a key.
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <cctype>
 #include <chrono>
@@ -70,6 +71,49 @@ TEST_P(InEveryRecordedTerminal, TheProgramRunsAndNoAnswerIsTakenForAKey) {
   const ChildEnd end = term.WaitExit();
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.exit_code, 0);
+}
+
+// qterminal prints a "p" for each DECRQM question and "$q q" for the DECRQSS one, on the screen
+// shown when they arrive. They are asked on the alternate screen, which the first frame erases:
+// nothing of them is seen there, nor on the user's screen after the end, where the farewell
+// stands at the top as on any other terminal.
+TEST(ProgramAnswers, NothingATerminalPrintsOfTheQuestionsIsSeenOnEitherScreen) {
+  VtermTerminal term(In(NamedTerminalCalled("qterminal")));
+  ASSERT_TRUE(term.WaitForText("Version 2.00")) << term.Describe();
+  term.Settle();
+  EXPECT_TRUE(term.AltScreen());
+  EXPECT_EQ(term.ScreenText().find("$q q"), std::string::npos) << term.Describe();
+  EXPECT_EQ(term.ScreenText().find("pp"), std::string::npos) << term.Describe();
+  ASSERT_TRUE(ReachMenu(term));
+  term.Send("\x1b");
+  const ChildEnd end = term.WaitExit();
+  ASSERT_TRUE(end.ended);
+  EXPECT_FALSE(term.AltScreen());
+  EXPECT_EQ(term.TextAt(1, 1, 11), "Hey, thanks") << term.Describe();
+  EXPECT_EQ(term.ScreenText().find("$q q"), std::string::npos) << term.Describe();
+}
+
+// Over ssh only TERM comes along. A terminal known by its answers (with TERM where its answers
+// are shared) gets the same bytes with its environment and without it, from the questions to
+// the farewell (whose active time may differ).
+TEST_P(InEveryRecordedTerminal, TheSameBytesGoOutWithOrWithoutItsEnvironment) {
+  const auto session = [](LaunchOptions options) {
+    VtermTerminal term(std::move(options));
+    if (!ReachMenu(term)) return term.Describe();
+    term.Send("\x1b");
+    term.WaitExit();
+    const std::string& log = term.Output();
+    return log.substr(0, log.find("Hey, thanks"));
+  };
+  const NamedTerminal& terminal = NamedTerminalCalled(GetParam());
+  LaunchOptions over_ssh = In(terminal);
+  for (const auto& [name, value] : terminal.environment) {
+    if (name != "TERM") over_ssh.Unset(name);
+  }
+  const std::string at_home = session(In(terminal));
+  const std::string away = session(over_ssh);
+  ASSERT_NE(at_home.find("Version 2.00"), std::string::npos) << at_home;
+  EXPECT_EQ(EscapedBytes(away), EscapedBytes(at_home));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramAnswers, InEveryRecordedTerminal,
@@ -166,15 +210,28 @@ TEST(ProgramAnswers, EachTerminalGetsBackItsModesAndItsCursorAsItSaid) {
       {"tmux", "\x1b[?1036l", "\x1b]12;#", "\x1b]112\a", "\x1b[2 q"},
       // Its modes saved and restored; its cursor's shape and colour as it said.
       {"xterm", "\x1b[?1036l", "\x1b]12;#", "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b[2 q"},
+      // It takes the shape, not the colour: the form's underline, and the steady block it
+      // reported back at the end.
+      {"mlterm", "\x1b[?1036l", "", "", "\x1b[2 q"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
     VtermTerminal term(In(NamedTerminalCalled(c.terminal)));
     ASSERT_TRUE(ReachMenu(term));
     const std::size_t before_form = term.Output().size();
-    ASSERT_TRUE(ChooseFile(term, "a", "b"));
-    EXPECT_NE(term.OutputSince(before_form).find(c.colour_set), std::string::npos)
-        << EscapedBytes(term.OutputSince(before_form));
+    term.Send("f");
+    ASSERT_TRUE(term.WaitFor([&] {
+      return term.CursorVisible() && term.CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE;
+    })) << "the DOS cursor in the form\n"
+        << term.Describe();
+    term.Send("a\rb\r");
+    ASSERT_TRUE(WaitForMenu(term, " File: A.B"));
+    const std::string form = term.OutputSince(before_form);
+    if (c.colour_set.empty()) {
+      EXPECT_EQ(term.Output().find("\x1b]12;#"), std::string::npos) << EscapedBytes(form);
+    } else {
+      EXPECT_NE(form.find(c.colour_set), std::string::npos) << EscapedBytes(form);
+    }
     const std::size_t before_end = term.Output().size();
     term.Send("q");
     ASSERT_EQ(term.WaitExit().exit_code, 0);
@@ -185,7 +242,9 @@ TEST(ProgramAnswers, EachTerminalGetsBackItsModesAndItsCursorAsItSaid) {
     if (c.meta_at_exit.empty()) {
       EXPECT_EQ(term.Output().find("\x1b[?1036h"), std::string::npos);  // never set either
     }
-    EXPECT_NE(end.find(c.colour_at_exit), std::string::npos) << EscapedBytes(end);
+    if (!c.colour_at_exit.empty()) {
+      EXPECT_NE(end.find(c.colour_at_exit), std::string::npos) << EscapedBytes(end);
+    }
     // The shape given back is the last one sent.
     const std::size_t shape = end.rfind(" q");
     ASSERT_NE(shape, std::string::npos) << EscapedBytes(end);

@@ -305,15 +305,20 @@ TEST(ProgramInTerminal, FoundBlinksWhereTheTerminalDoesNotItselfByTheProgram) {
     const char* what;
     std::vector<std::pair<std::string, std::string>> environment;
     bool terminal_blinks;  // false: the program blinks the text by drawing it and blanks in turn
+    const char* recorded = nullptr;  // answers and environment of a recorded terminal
   };
   const Case cases[] = {
       {"xterm", {}, true},
       {"rxvt-unicode", {{"TERM", "rxvt-unicode"}}, false},
       {"rxvt-unicode-256color", {{"TERM", "rxvt-unicode-256color"}}, false},
+      // alacritty 0.11 shows SGR 5 steady; Konsole blinks it.
+      {"alacritty", {}, false, "alacritty"},
+      {"Konsole", {}, true, "Konsole"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LaunchOptions options = QuorrandOptions();
+    if (c.recorded != nullptr) RunIn(NamedTerminalCalled(c.recorded), options);
     for (const auto& [name, value] : c.environment) options.Set(name, value);
     VtermTerminal term(options);
     ASSERT_TRUE(ReachMenu(term));

@@ -123,10 +123,12 @@ bool TerminalDevices::Open(std::string& error) {
     return false;
   }
   if (!InstallTerminalSignals(error)) return false;
-  // Raw mode, and nothing else yet: the answers must not be echoed, and what the terminal says
-  // of its modes is then the user's own. From here on the destructor gives the terminal back
-  // and removes the handlers.
-  if (!TakeTty(input_fd_, output_fd_, user_mode, "", "", error)) {
+  // Raw mode and the questions' screen, nothing else yet: the answers must not be echoed, what
+  // a terminal prints of a question it does not know must not stay on the user's screen, and
+  // what the terminal says of its modes is then the user's own. From here on the destructor
+  // gives the terminal back and removes the handlers.
+  const QuestionScreen screen = QuestionScreenOf(facts);
+  if (!TakeTty(input_fd_, output_fd_, user_mode, screen.enter, screen.leave, error)) {
     RemoveTerminalSignals();
     return false;
   }
@@ -139,7 +141,7 @@ bool TerminalDevices::Open(std::string& error) {
   restore_ = plan.restore;
   bell_ = plan.bell;
   input_.Open(input_fd_, plan.input_encoding, plan.keys);
-  if (!EnterTtyModes(plan.setup, restore_, error)) return false;
+  if (!EnterTtyModes(plan.setup, plan.setup_after_questions, restore_, error)) return false;
   display_.Open(output_fd_, plan.profile, plan.columns, plan.lines);
   input_.SetUnseen(display_.TooSmall());
   input_.Decode(typed);

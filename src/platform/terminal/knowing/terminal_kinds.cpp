@@ -11,6 +11,8 @@ constexpr std::string_view kKittyTerms[] = {"xterm-kitty", "kitty"};
 constexpr std::string_view kFootTerms[] = {"foot"};
 constexpr std::string_view kWezTermTerms[] = {"wezterm"};
 constexpr std::string_view kKonsoleTerms[] = {"konsole"};
+constexpr std::string_view kAlacrittyTerms[] = {"alacritty"};
+constexpr std::string_view kMltermTerms[] = {"mlterm"};
 constexpr std::string_view kMinttyTerms[] = {"mintty"};
 constexpr std::string_view kRxvtTerms[] = {"rxvt"};
 constexpr std::string_view kStTerms[] = {"st"};
@@ -77,6 +79,8 @@ const TerminalKind kKinds[] = {
     {
         .name = "kitty",
         .version = "kitty(",
+        .da2 = 1,
+        .da2_second = 4000,
         .environment = "KITTY_WINDOW_ID",
         .terms = kKittyTerms,
         .direct_colour = true,
@@ -108,10 +112,54 @@ const TerminalKind kKinds[] = {
     },
     {
         .name = "Konsole",
+        .version = "Konsole ",
+        .da2 = 1,
+        .da2_second = 115,
         .environment = "KONSOLE_VERSION",
         .terms = kKonsoleTerms,
         .direct_colour = true,
-        .blinks = false,
+        // It blinks SGR 5 text itself (22.12 does), and keeps its palette (OSC 4 sets nothing).
+        .cursor_shapes = Takes::kYes,
+    },
+    // Konsole's terminal widget in another program: Konsole's DA2 numbers after a 0.
+    {
+        .name = "qterminal",
+        .da2 = 0,
+        .da2_second = 115,
+        .direct_colour = true,
+        // It takes cursor shapes, but neither the cursor's colour nor OSC 4; it prints the
+        // questions it does not know (DECRQM, DECRQSS) instead of answering them.
+        .cursor_shapes = Takes::kYes,
+    },
+    {
+        .name = "alacritty",
+        .da2 = 0,
+        .da2_with_hints = true,
+        .environment = "ALACRITTY_WINDOW_ID",
+        .terms = kAlacrittyTerms,
+        .direct_colour = true,
+        .blinks = false,  // 0.11 shows SGR 5 text steady
+        .cursor_shapes = Takes::kYes,
+        .cursor_colour = true,
+    },
+    {
+        .name = "mlterm",
+        .da2 = 24,
+        .environment = "MLTERM",
+        .terms = kMltermTerms,
+        .direct_colour = true,  // whatever its terminfo entry's eight colours say
+        .blinks = false,        // 3.9 shows SGR 5 text steady
+        // It takes cursor shapes and reports its own (DECRQSS), but not the cursor's colour.
+        .cursor_shapes = Takes::kYes,
+        .cursor_style = 2,
+        .reports_cursor = true,
+    },
+    {
+        .name = "terminology",
+        .version = "terminology ",
+        .da2 = 61,
+        .environment = "TERMINOLOGY",
+        .direct_colour = true,
         .cursor_shapes = Takes::kYes,
     },
     {
@@ -223,7 +271,15 @@ const TerminalKind& KindOf(const TerminalFacts& facts) {
   }
   if (!replies.da2.empty()) {
     for (const TerminalKind& kind : kKinds) {
-      if (kind.da2 >= 0 && kind.da2 == replies.da2[0]) return kind;
+      if (kind.da2 < 0 || kind.da2 != replies.da2[0]) continue;
+      if (kind.da2_second >= 0 && (replies.da2.size() < 2 || replies.da2[1] != kind.da2_second)) {
+        continue;
+      }
+      if (kind.da2_with_hints && !EnvironmentNames(facts, kind.environment) &&
+          TermMatch(facts, kind) == 0) {
+        continue;
+      }
+      return kind;
     }
   }
   if (replies.da2.empty() && replies.da1.size() == 1) {

@@ -37,6 +37,12 @@ struct TerminalKind {
   // --- How it is recognised. An answer wins over the environment, which wins over TERM.
   std::string_view version = {};  // the start of its XTVERSION text ("XTerm("); empty: none
   int da2 = -1;              // the first number of its DA2 answer; -1: none of its own
+  // The second number of its DA2 answer, where the first is shared (kitty's 1;4000 and
+  // Konsole's 1;115); -1: any.
+  int da2_second = -1;
+  // Its DA2 names it only together with its environment or TERM: the numbers are another's too
+  // or change with its version (alacritty's 0;1700;1).
+  bool da2_with_hints = false;
   // A DA1 answer of this one number (the class), from a kind that sends no DA2 (st's 6); -1:
   // none. Kinds that share one are told apart by their environment and TERM.
   int da1 = -1;

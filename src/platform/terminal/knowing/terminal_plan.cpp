@@ -21,6 +21,7 @@ struct Mode {
   std::string enter;
   std::string leave;
   bool kept = false;
+  bool screen = false;  // the switch to the alternate screen, made before the questions
 };
 
 // A piece of a string: a change of one DEC private mode (CSI ? Pn h or l), or other bytes.
@@ -117,7 +118,7 @@ Mode GivenBack(const Mode& mode, const TerminalFacts& facts, const TerminalKind&
     leave.push_back({piece.mode, user.state == 1, ""});
   }
   if (enter.empty()) return {};
-  return {Joined(enter), Joined(leave)};
+  return {Joined(enter), Joined(leave), false, mode.screen};
 }
 
 // `text` (terminfo's way of showing the cursor) with each private mode it changes put back as
@@ -185,9 +186,9 @@ std::vector<Mode> ProgramModes(const TerminalFacts& facts, const TerminalKind& k
   std::vector<Mode> modes = {
       {facts.String(Capability::kEnableAcs), "", true},  // the line-drawing set made available
       // The alternate screen; without one the program's screen is cleared away at the end.
-      HasAlternateScreen(facts)
-          ? Mode{facts.String(Capability::kEnterCaMode), facts.String(Capability::kExitCaMode)}
-          : Mode{"", profile.clear_screen, true},
+      HasAlternateScreen(facts) ? Mode{facts.String(Capability::kEnterCaMode),
+                                       facts.String(Capability::kExitCaMode), false, true}
+                                : Mode{"", profile.clear_screen, true},
       VgaPalette(facts, kind),  // the VGA colours
   };
   for (const ProgramMode& mode : kProgramModes) {
@@ -380,6 +381,11 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKi
   return profile;
 }
 
+QuestionScreen QuestionScreenOf(const TerminalFacts& facts) {
+  if (!HasAlternateScreen(facts)) return {};
+  return {facts.String(Capability::kEnterCaMode), facts.String(Capability::kExitCaMode)};
+}
+
 std::string TerminalRefusal(const TerminalFacts& facts) {
   if (!facts.String(Capability::kCursorAddress).empty()) return "";
   return "quorrand: the terminal type '" + facts.term + "' cannot place the cursor";
@@ -394,13 +400,20 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
   plan.profile = MakeTerminalProfile(facts, kind);
 
   const std::vector<Mode> modes = ModesGivenBack(facts, kind, plan.profile);
-  for (const Mode& mode : modes) plan.setup += mode.enter;
+  const bool asked_on_alternate = !QuestionScreenOf(facts).enter.empty();
+  for (const Mode& mode : modes) {
+    plan.setup += mode.enter;
+    if (!(mode.screen && asked_on_alternate)) plan.setup_after_questions += mode.enter;
+  }
   for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) plan.modes_left += mode->leave;
   // Where the terminal was not asked at start, or gave no answer then: the question comes last,
   // so that its answer is about the user's own cursor shape: no frame has changed it yet.
   plan.asks_cursor_style = plan.profile.cursor_shapes && kind.reports_cursor &&
                            !facts.replies.answered && facts.replies.cursor_style < 0;
-  if (plan.asks_cursor_style) plan.setup += kCursorStyleQuestion;
+  if (plan.asks_cursor_style) {
+    plan.setup += kCursorStyleQuestion;
+    plan.setup_after_questions += kCursorStyleQuestion;
+  }
   plan.restore = MakeRestore(plan, facts, TerminalChanges());
   plan.alternate_screen = HasAlternateScreen(facts);
 

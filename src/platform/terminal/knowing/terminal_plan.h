@@ -38,6 +38,9 @@ struct TerminalPlan {
   // Sent when the program takes the terminal (and again when it continues after a stop):
   // enters the program's modes. The first frame clears the screen.
   std::string setup;
+  // What of `setup` is sent at start, after the questions: all but the switch to the alternate
+  // screen, where the questions were asked on it (QuestionScreenOf).
+  std::string setup_after_questions;
   // Sent when the program gives the terminal back, also from a signal handler: undoes what a
   // frame may have left half done, then leaves the modes of `setup` in reverse order, each as
   // the terminal had it. What it is once a frame has shown the cursor: MakeRestore.
@@ -57,6 +60,18 @@ struct TerminalPlan {
   int columns = -1;          // terminfo's size, for a terminal that does not report its own
   int lines = -1;
 };
+
+// The screen the start-up questions are asked on: the alternate screen where the terminal has
+// one, so that whatever a terminal prints of the questions it does not understand is erased by
+// the first frame and never seen on the user's screen (entering it changes none of the modes
+// asked about). `enter` goes before the questions; `leave` gives the terminal back if the
+// program ends before its set-up. Both empty without an alternate screen: the questions go to
+// the user's screen, which the program then clears as its own. Pure.
+struct QuestionScreen {
+  std::string enter;
+  std::string leave;
+};
+QuestionScreen QuestionScreenOf(const TerminalFacts& facts);
 
 // Why the program cannot run on the terminal that `facts` describe (one line), or empty when
 // it can: what terminfo says decides, before the terminal is asked anything. Pure.

@@ -168,7 +168,8 @@ bool ReplaceTtyRestore(const std::string& restore, const std::string& farewell,
   return true;
 }
 
-bool EnterTtyModes(const std::string& setup, const std::string& restore, std::string& error) {
+bool EnterTtyModes(const std::string& setup, const std::string& sent_now,
+                   const std::string& restore, std::string& error) {
   if (!Fits(setup, "set-up", error) || !ReplaceTtyRestore(restore, "", error)) return false;
   // A continue's handler sends the setup: it must never see one half written.
   sigset_t all, previous;
@@ -176,7 +177,7 @@ bool EnterTtyModes(const std::string& setup, const std::string& restore, std::st
   sigprocmask(SIG_BLOCK, &all, &previous);
   Store(g_tty.setup, setup);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (g_phase == 1) WriteFully(g_tty.output_fd, g_tty.setup.bytes, g_tty.setup.length);
+  if (g_phase == 1) WriteFully(g_tty.output_fd, sent_now.data(), sent_now.size());
   return true;
 }
 

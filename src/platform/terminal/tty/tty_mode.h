@@ -63,10 +63,12 @@ void GiveBackTtyAtEnd();
 bool ReplaceTtyRestore(const std::string& restore, const std::string& farewell, std::string& error);
 
 // Makes `setup` the bytes that enter the program's modes from now on (also when it continues
-// after a stop) and `restore` those that give the terminal back, then sends `setup`: for a
-// terminal taken with neither while it was asked what it is. False with `error`, nothing
-// changed or sent, when either is longer than kMaxTtyBytes. Not for signal handlers.
-bool EnterTtyModes(const std::string& setup, const std::string& restore, std::string& error);
+// after a stop) and `restore` those that give the terminal back, then sends `sent_now`, the
+// part of `setup` that the terminal is not in yet (all of it for a terminal taken with neither
+// while it was asked what it is). False with `error`, nothing changed or sent, when either is
+// longer than kMaxTtyBytes. Not for signal handlers.
+bool EnterTtyModes(const std::string& setup, const std::string& sent_now,
+                   const std::string& restore, std::string& error);
 
 // Takes the terminal again after GiveBackTty (a stop and continue): raw mode and the setup
 // bytes. Re-applies raw mode when the terminal is still taken (someone may have changed the

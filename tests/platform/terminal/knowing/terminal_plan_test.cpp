@@ -232,6 +232,15 @@ const std::vector<KindFacts>& EachKind() {
       {"screen",
        AnsweredAs("screen", Facts("screen", 8, kScreenStrings, {{"STY", "1.pts-0"}}, {}))},
       {"kitty", Facts("xterm-kitty", 256, kKittyStrings, {{"KITTY_WINDOW_ID", "1"}}, {})},
+      // The rest of the recorded terminals by their answers, with TERM alone where their
+      // answers are enough (as over ssh).
+      {"kitty", AnsweredAs("kitty", Facts("xterm-kitty", 256, kKittyStrings, {}, {}))},
+      {"Konsole", AnsweredAs("Konsole", Facts("xterm-256color", 256, kXtermStrings, {}, {}))},
+      {"qterminal", AnsweredAs("qterminal", Facts("xterm-256color", 256, kXtermStrings, {}, {}))},
+      {"alacritty", AnsweredAs("alacritty", Facts("alacritty", 256, kXtermStrings, {}, {}))},
+      {"mlterm", AnsweredAs("mlterm", Facts("mlterm", 8, kXtermStrings, {}, {}))},
+      {"terminology",
+       AnsweredAs("terminology", Facts("xterm-256color", 256, kXtermStrings, {}, {}))},
       {"the Linux console", Facts("linux", 8, kLinuxStrings, {}, {})},
       {"xterm-compatible", Facts("xterm-256color", 256, kXtermStrings, {}, {})},
       {"plain", Facts("vt100", 8, {{"cup", "\x1b[%i%p1%d;%p2%dH"}, {"clear", "\x1b[H\x1b[J"}},
@@ -283,6 +292,25 @@ TEST(TerminalPlan, EveryKindGetsBackWhatItHad) {
     const ModelTerminal after = RunThrough(row.facts, before);
     EXPECT_EQ(after.unknown, "");
     EXPECT_EQ(after.Modes(), before.Modes());
+  }
+}
+
+// The questions are asked on the alternate screen where there is one: the set-up sent after
+// them enters everything else, a continue's set-up the screen too, and the end leaves it. The
+// Linux console, without one, is asked on its only screen.
+TEST(TerminalPlan, TheQuestionsScreenIsEnteredOnceAndLeftAtTheEnd) {
+  for (const KindFacts& row : EachKind()) {
+    SCOPED_TRACE(row.kind);
+    const TerminalPlan plan = MakeTerminalPlan(row.facts);
+    const QuestionScreen screen = QuestionScreenOf(row.facts);
+    EXPECT_EQ(screen.enter.empty(), !plan.alternate_screen);
+    std::string after = plan.setup;
+    if (const std::size_t at = after.find(screen.enter); !screen.enter.empty()) {
+      ASSERT_NE(at, std::string::npos) << EscapedBytes(plan.setup);
+      after.erase(at, screen.enter.size());
+      EXPECT_NE(plan.restore.find(screen.leave), std::string::npos) << EscapedBytes(plan.restore);
+    }
+    EXPECT_EQ(EscapedBytes(plan.setup_after_questions), EscapedBytes(after));
   }
 }
 
@@ -418,6 +446,42 @@ TEST(TerminalPlan, EachKindOfTerminal) {
        .repeat = true,
        .repeat_any_character = true,
        .synchronized = true},
+      // As it answered: no mode 1036, its cursor's shape and colour back as it said, mode 2026
+      // as reported.
+      {.kind = "kitty",
+       .depth = ColourDepth::kTrueColour,
+       .blink = false,
+       .meta_at_exit = "",
+       .shape_at_exit = "\x1b[1 q",
+       .colour_at_exit = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\",
+       .repeat = true,
+       .repeat_any_character = true,
+       .synchronized = true},
+      // It blinks text itself; terminfo's entry has the shape's reset.
+      {.kind = "Konsole", .depth = ColourDepth::kTrueColour, .shape_at_exit = "\x1b[2 q",
+       .repeat = true},
+      {.kind = "qterminal", .depth = ColourDepth::kTrueColour, .shape_at_exit = "\x1b[2 q",
+       .repeat = true},
+      // Blinked by the program; its cursor's colour back as it said.
+      {.kind = "alacritty",
+       .depth = ColourDepth::kTrueColour,
+       .blink = false,
+       .shape_at_exit = "\x1b[2 q",
+       .colour_at_exit = "\x1b]12;rgb:0000/0000/0000\x1b\\",
+       .repeat = true},
+      // 24-bit colour whatever its entry's eight colours say; blinked by the program; the
+      // shape it reported back, and no cursor colour.
+      {.kind = "mlterm",
+       .depth = ColourDepth::kTrueColour,
+       .blink = false,
+       .shape_at_exit = "\x1b[2 q",
+       .repeat = true},
+      // It reported its cursor's colour, and takes one.
+      {.kind = "terminology",
+       .depth = ColourDepth::kTrueColour,
+       .shape_at_exit = "\x1b[2 q",
+       .colour_at_exit = "\x1b]12;rgb:ffff/ffff/ffff\x1b\\",
+       .repeat = true},
       {.kind = "the Linux console", .depth = ColourDepth::kAnsi8, .palette = true},
       {.kind = "xterm-compatible",
        .depth = ColourDepth::kPalette256,

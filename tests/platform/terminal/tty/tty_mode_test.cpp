@@ -74,23 +74,24 @@ TEST(TtyMode, TheFarewellComesOnlyWhenTheTerminalIsGivenBackForGood) {
   EXPECT_EQ(pty.Received(), "");
 }
 
-// Taken in raw mode alone while the terminal is asked what it is, then the program's modes:
-// from then on they are what a stop gives back and a continue enters again.
+// Taken in raw mode and on the questions' screen while the terminal is asked what it is, then
+// the program's modes, of which only what the terminal is not in yet is sent: from then on the
+// whole set-up is what a continue enters again, and the restore what a stop gives back.
 TEST(TtyMode, ModesEnteredLaterAreTheOnesAStopAndAContinueUse) {
   Pty pty;
   std::string error;
-  ASSERT_TRUE(TakeTty(pty.Slave(), pty.Slave(), "", "", error)) << error;
+  ASSERT_TRUE(TakeTty(pty.Slave(), pty.Slave(), "<screen>", "<leave>", error)) << error;
+  EXPECT_EQ(pty.Received(), "<screen>");
+  EXPECT_FALSE(EnterTtyModes(std::string(kMaxTtyBytes + 1, 's'), "", "<restore>", error));
+  EXPECT_FALSE(EnterTtyModes("<setup>", "", std::string(kMaxTtyBytes + 1, 'r'), error));
   EXPECT_EQ(pty.Received(), "");
-  EXPECT_FALSE(EnterTtyModes(std::string(kMaxTtyBytes + 1, 's'), "<restore>", error));
-  EXPECT_FALSE(EnterTtyModes("<setup>", std::string(kMaxTtyBytes + 1, 'r'), error));
-  EXPECT_EQ(pty.Received(), "");
-  ASSERT_TRUE(EnterTtyModes("<setup>", "<restore>", error)) << error;
+  ASSERT_TRUE(EnterTtyModes("<screen><setup>", "<setup>", "<restore>", error)) << error;
   EXPECT_EQ(pty.Received(), "<setup>");
 
   GiveBackTty(true, false);  // a stop
   EXPECT_EQ(pty.Received(), "<restore>");
   RetakeTty();  // continued
-  EXPECT_EQ(pty.Received(), "<setup>");
+  EXPECT_EQ(pty.Received(), "<screen><setup>");
   GiveBackTty(true, true);
   EXPECT_EQ(pty.Received(), "<restore>");
 }
