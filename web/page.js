@@ -207,9 +207,17 @@ fullScreen.addEventListener('click', () => {
 function relayOut() {
   const view = document.documentElement;
   document.body.classList.toggle('beside', touch && view.clientWidth > view.clientHeight);
-  state.layout = layOut(screen, canvas, display);
+  // The controls' height depends on the screen's width beside them: again until it stays.
+  for (let pass = 0; pass < 3; ++pass) {
+    state.layout = layOut(screen, canvas, display);
+    if ($('bar').offsetHeight === state.layout.barHeight) break;
+  }
 }
 keepLaidOut(relayOut);
+// The controls grow when a run ends (Run again, the exit status): the screen makes room.
+new ResizeObserver(() => {
+  if (state.layout && $('bar').offsetHeight !== state.layout.barHeight) relayOut();
+}).observe($('bar'));
 
 // --- Runs.
 
@@ -232,7 +240,7 @@ function showEnd(status, failure) {
   runAgain.hidden = false;
   showHint();
   if (document.activeElement === field || document.activeElement === document.body) {
-    runAgain.focus();
+    runAgain.focus({ preventScroll: true });
   }
 }
 

@@ -18,6 +18,10 @@ export const DOTS_H = ROWS * FONT_HEIGHT;
 const CURSOR_PHASE_MS = 8000 / 70;
 const BLINK_PHASE_MS = 16000 / 70;
 
+// The three shades, light to dark.
+const SHADES_FIRST = 0xB0;
+const SHADES_LAST = 0xB2;
+
 export class Screen {
   constructor(canvas) {
     this.canvas = canvas;
@@ -134,7 +138,14 @@ export class Screen {
     const ctx = this.context;
     ctx.fillStyle = this.palette[bg];
     ctx.fillRect(x, y, w, h);
-    if ((attr & 0x80) === 0 || charactersOn) ctx.drawImage(this.glyph(ch, fg), x, y);
+    if ((attr & 0x80) === 0 || charactersOn) {
+      if (ch >= SHADES_FIRST && ch <= SHADES_LAST) {
+        ctx.fillStyle = this.shade(ch, fg);
+        ctx.fillRect(x, y, w, h);
+      } else {
+        ctx.drawImage(this.glyph(ch, fg), x, y);
+      }
+    }
     if (cursorLines) {
       ctx.fillStyle = this.palette[fg];
       const top = this.dotY(cursorLines[0]);
@@ -149,6 +160,27 @@ export class Screen {
 
   dotY(y) {
     return Math.floor(y * this.cellH / FONT_HEIGHT);
+  }
+
+  // Shade `ch` in colour `fg` as a pattern of the canvas, not of each cell: its dots, which
+  // repeat every 4 across and 2 down, as squares of whole pixels, so that the shade is an even
+  // pattern also where a cell is not a whole number of pixels a dot.
+  shade(ch, fg) {
+    const key = -(ch * 16 + fg) - 1;
+    let pattern = this.glyphs.get(key);
+    if (pattern) return pattern;
+    const dot = Math.max(1, Math.round(this.cellW / FONT_WIDTH));
+    const tile = document.createElement('canvas');
+    tile.width = 4 * dot;
+    tile.height = 2 * dot;
+    const ctx = tile.getContext('2d');
+    ctx.fillStyle = this.palette[fg];
+    for (let y = 0; y < 2; ++y) {
+      for (let x = 0; x < 4; ++x) if (fontDot(ch, x, y)) ctx.fillRect(x * dot, y * dot, dot, dot);
+    }
+    pattern = this.context.createPattern(tile, 'repeat');
+    this.glyphs.set(key, pattern);
+    return pattern;
   }
 
   // The glyph of character `ch` in colour `fg` on a transparent cell, made once per size.

@@ -5,7 +5,7 @@
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { PAGE_DIR, launch, screenOf, serve } = require('./support.js');
+const { PAGE_DIR, launch, pixelFaults, screenOf, serve } = require('./support.js');
 const { readPng } = require('./png.js');
 const { fontDot } = require('../../web/font.js');
 
@@ -280,6 +280,7 @@ test('each dot is a whole number of device pixels wherever the window has room f
     [1366, 768, 1, 1, 640], [1280, 720, 1, 1, 640], [1024, 600, 1, 1, 640],
     [1400, 1000, 1, 2, 1280], [1280, 800, 1.25, 2, 1024], [1280, 800, 1.5, 2, 853.33],
     [2600, 1500, 1, 3, 1920], [3840, 2160, 1, 5, 3200],
+    [1920, 1080, 1.75, 4, 1462.86], [1280, 720, 2.75, 4, 930.91], [1280, 720, 3, 4, 853.33],
   ];
   for (const [width, height, deviceScaleFactor, scale, cssWidth] of cases) {
     await page.setViewport({ width, height, deviceScaleFactor });
@@ -292,6 +293,10 @@ test('each dot is a whole number of device pixels wherever the window has room f
     // The canvas starts on a device pixel, so that its pixels are the display's.
     const left = await page.$eval('#screen', (c) => c.getBoundingClientRect().left * devicePixelRatio);
     assert.ok(Math.abs(left - Math.round(left)) < 0.01, `${what}: left edge at ${left}`);
+    // Each of the canvas's pixels is one of the display's: nothing doubled, dropped or blurred.
+    const pixels = await page.$eval('#screen', (c) => [c.width, c.getBoundingClientRect().width * devicePixelRatio]);
+    assert.ok(Math.abs(pixels[0] - pixels[1]) < 0.01, `${what}: canvas pixels ${pixels}`);
+    assert.equal(await pixelFaults(page), '', what);
   }
   await page.close();
 });

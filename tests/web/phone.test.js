@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
-const { launch, screenOf, serve } = require('./support.js');
+const { launch, pixelFaults, screenOf, serve } = require('./support.js');
 
 const WAIT = { timeout: 15000 };
 const PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -75,7 +75,10 @@ async function expectLaidOut(viewport) {
   });
   // The canvas's pixels are the display's: every cell alike, so the shades stay even.
   const pixels = await page.$eval('#screen', (c) => [c.width, c.getBoundingClientRect().width * devicePixelRatio]);
-  assert.ok(Math.abs(pixels[0] - pixels[1]) < 0.5 && pixels[0] % 80 === 0, `canvas pixels ${pixels}`);
+  assert.ok(Math.abs(pixels[0] - pixels[1]) < 0.01 && pixels[0] % 80 === 0, `canvas pixels ${pixels}`);
+  if ((await screen.rows())[0] === '░'.repeat(80)) assert.equal(await pixelFaults(page), '');
+  // All of it in one view, unscrolled, every button a fingertip.
+  assert.deepEqual(await page.evaluate(() => [scrollX, scrollY]), [0, 0], 'the page is not scrolled');
   const [l, t, r, b] = boxes.screen;
   assert.ok(l >= 0 && r <= viewport.width + 0.5, `the screen fits the width: ${boxes.screen}`);
   assert.ok(b <= viewport.height, `the screen fits the height: ${boxes.screen}`);
@@ -86,6 +89,8 @@ async function expectLaidOut(viewport) {
     const overlaps = bl < r && br > l && bt < b && bb > t;
     assert.ok(!overlaps, `${name} does not cover the screen`);
     assert.ok(bl >= 0 && br <= viewport.width + 0.5, `${name} is on the screen`);
+    assert.ok(bt >= 0 && bb <= viewport.height + 0.5, `${name} is in the view: ${[bl, bt, br, bb]}`);
+    assert.ok(br - bl >= 44 && bb - bt >= 44, `${name} is 44x44 at least: ${br - bl}x${bb - bt}`);
   }
 }
 
@@ -114,6 +119,14 @@ test('taps and the soft keyboard play the about pages, the form, the poem and a 
   await screen.waitForText(9, 'Concept: Barnaby Fizzwhit.');
   await tapKey('Enter');
   await screen.waitForText(3, 'Quit');
+  // A tap on Sound or Copy screen leaves the screen's field (and so the phone's keyboard) down.
+  for (const control of ['#sound', '#copy']) {
+    await page.evaluate(() => document.activeElement.blur());
+    await page.tap(control);
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), 'keyboard', control);
+  }
+  await page.tap('#sound');
+  await page.tap('#keyboard');
 
   await tapKey('Right');
   await tapKey('Left');
@@ -147,7 +160,54 @@ test('taps and the soft keyboard play the about pages, the form, the poem and a 
 });
 
 test('turned to landscape, the keys go beside the screen and still cover none of it', async () => {
+  // After the end (Run again shown and focused) and turned over, it all stays in one view.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'run-again');
+  await expectLaidOut(PORTRAIT);
   await page.setViewport(LANDSCAPE);
   await page.waitForFunction(() => document.body.classList.contains('beside'), WAIT);
   await expectLaidOut(LANDSCAPE);
+  assert.match((await screen.rows())[0], /\S/, 'the farewell\'s first row is shown');
+});
+
+test('on every phone, upright and turned over, with the F keys or without, it all fits', async () => {
+  const phones = [['Pixel 5', 393, 851, 2.75], ['Pixel 2', 411, 731, 2.625],
+                  ['iPhone 13', 390, 844, 3], ['iPhone SE', 320, 568, 2]];
+  const phone = await browser.newPage();
+  const keys = (shown) => phone.evaluate((s) => {
+    if (document.getElementById('touch-keys').classList.contains('fn-shown') !== s) {
+      document.getElementById('fn-toggle').click();
+    }
+  }, shown);
+  for (const [name, width, height, deviceScaleFactor] of phones) {
+    for (const turned of [false, true]) {
+      const viewport = { width: turned ? height : width, height: turned ? width : height,
+                         deviceScaleFactor, isMobile: true, hasTouch: true, isLandscape: turned };
+      await phone.setViewport(viewport);
+      if (phone.url() === 'about:blank') {
+        await phone.goto(server.url);
+        await screenOf(phone).waitForText(7, 'Version 2.00');
+      }
+      await phone.evaluate(() => window.dispatchEvent(new Event('resize')));
+      for (const shown of [false, true]) {
+        await keys(shown);
+        const what = `${name}${turned ? ' turned over' : ''}${shown ? ' with F1-F10' : ''}`;
+        const faults = await phone.evaluate(() => {
+          const all = [...document.querySelectorAll('#stage button, #screen')]
+            .filter((e) => e.offsetParent !== null);
+          return all.map((e) => {
+            const r = e.getBoundingClientRect();
+            const name = e.id || e.textContent;
+            if (r.left < 0 || r.top < 0 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5) {
+              return `${name} outside the view`;
+            }
+            if (e.tagName === 'BUTTON' && (r.width < 44 || r.height < 44)) return `${name} is small`;
+            return '';
+          }).filter(Boolean).concat(document.documentElement.scrollWidth > innerWidth ? ['too wide'] : []);
+        });
+        assert.deepEqual(faults, [], what);
+        assert.equal(await pixelFaults(phone), '', what);
+      }
+    }
+  }
+  await phone.close();
 });

@@ -117,4 +117,34 @@ function screenOf(page, timeout = 15000) {
   return { rows, attrs, describe, waitForText, waitForGone };
 }
 
-module.exports = { PAGE_DIR, serve, launch, screenOf };
+// Whether the canvas on `page` shows each of its pixels as one device pixel, none doubled or
+// dropped by a resampling: on a screen whose row 1 and columns 1 and 2 are the backdrop's light
+// shade (whose dots repeat every 4 across and 2 down), a screenshot in device pixels repeats
+// exactly along them, edges included. Returns what breaks the pattern, or '' when nothing does.
+async function pixelFaults(page) {
+  const { readPng } = require('./png.js');
+  const shown = await page.evaluate(() => {
+    const rect = document.getElementById('screen').getBoundingClientRect();
+    return { left: rect.left * devicePixelRatio, top: rect.top * devicePixelRatio,
+             cellW: window.quorrand.layout().cellW };
+  });
+  const image = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
+  const left = Math.round(shown.left);
+  const top = Math.round(shown.top);
+  const { cellW } = shown;
+  const dot = Math.max(1, Math.round(cellW / 8));
+  const at = (x, y) => image.pixel(left + x, top + y);
+  for (let y = 0; y < 2 * cellW; ++y) {
+    for (let x = 0; x + 4 * dot < 80 * cellW; ++x) {
+      if (at(x, y) !== at(x + 4 * dot, y)) return `row 1 breaks at device pixel ${x},${y}`;
+    }
+  }
+  for (let x = 0; x < 2 * cellW; ++x) {
+    for (let y = 0; y + 2 * dot < 24 * 2 * cellW; ++y) {
+      if (at(x, y) !== at(x, y + 2 * dot)) return `columns 1-2 break at device pixel ${x},${y}`;
+    }
+  }
+  return '';
+}
+
+module.exports = { PAGE_DIR, serve, launch, screenOf, pixelFaults };
