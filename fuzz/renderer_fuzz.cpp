@@ -1,7 +1,9 @@
 // Draws arbitrary sequences of frames, with the size notice between them now and then, on a
 // terminal of arbitrary profile (colour depth, encoding, line drawing, repeats, blink, cursor
 // shapes and colour), and checks after each frame that libvterm shows exactly what a terminal
-// sent that frame alone shows, with the cursor where the frame has it, shown or hidden.
+// sent that frame alone shows, with the cursor where the frame has it, shown or hidden. A frame
+// unchanged since it was last checked, on a screen still known, must send nothing instead: the
+// inputs' time goes to what can still go wrong.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,17 +67,50 @@ TerminalProfile ProfileOf(Input& in, bool& latin1) {
   return profile;
 }
 
-// What a terminal sent `frame` alone shows, against what `shown` shows after the sequence.
-void CheckShows(const TerminalEmulator& shown, const Frame& frame, const TerminalProfile& profile,
-                bool latin1) {
-  TerminalEmulator alone(kScreenCols, kScreenRows, latin1);
-  TerminalScreen fresh;
-  alone.Feed(quorrand::RenderFrame(fresh, frame, profile));
-  Check(shown.FirstDifference(alone).empty());
-  const bool visible = !quorrand::CursorHidden(frame.cursor_shape);
-  Check(shown.CursorVisible() == visible);
-  if (visible) Check(shown.CursorPos() == alone.CursorPos());
+// Two frames the terminal is to show alike.
+bool SameFrame(const Frame& a, const Frame& b) {
+  return a.cells == b.cells && a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col &&
+         a.cursor_shape == b.cursor_shape;
 }
+
+// Checks that `shown`, after the sequence so far, shows what a terminal sent the frame alone
+// shows. One emulator serves every check of an input: a full reset before each makes it a
+// terminal that was sent nothing else, without a new screen's setting up for each frame.
+class Checker {
+ public:
+  Checker(const TerminalProfile& profile, bool latin1)
+      : profile_(profile), alone_(kScreenCols, kScreenRows, latin1) {}
+
+  // After `screen` was brought to `frame` on `shown` by `sent`. A frame the sequence checked
+  // last, on a screen that stayed known since, must send nothing: the terminal shows what was
+  // checked. Any other is compared with the frame alone.
+  void Verify(const TerminalEmulator& shown, const Frame& frame, const std::string& sent) {
+    if (checked_ && !notice_since_ && SameFrame(frame, last_)) {
+      Check(sent.empty());
+      return;
+    }
+    alone_.Feed("\x1b" "c");  // RIS: a terminal as it starts
+    TerminalScreen fresh;
+    alone_.Feed(quorrand::RenderFrame(fresh, frame, profile_));
+    Check(shown.FirstDifference(alone_).empty());
+    const bool visible = !quorrand::CursorHidden(frame.cursor_shape);
+    Check(shown.CursorVisible() == visible);
+    if (visible) Check(shown.CursorPos() == alone_.CursorPos());
+    checked_ = true;
+    notice_since_ = false;
+    last_ = frame;
+  }
+
+  // The size notice was shown: the next frame redraws everything.
+  void NoticeShown() { notice_since_ = true; }
+
+ private:
+  const TerminalProfile& profile_;
+  TerminalEmulator alone_;     // the terminal sent each checked frame alone
+  bool checked_ = false;       // a frame was checked
+  bool notice_since_ = false;  // the size notice came since
+  Frame last_;                 // the frame checked last
+};
 
 }  // namespace
 
@@ -84,9 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool latin1 = false;
   const TerminalProfile profile = ProfileOf(in, latin1);
   TerminalEmulator shown(kScreenCols, kScreenRows, latin1);
+  Checker checker(profile, latin1);
   TerminalScreen screen;
   Frame frame;
   frame.cells.fill(Cell{' ', 0x07});
+  // Draws the frame as it is now and checks what the terminal shows.
+  const auto draw = [&] {
+    const std::string sent = quorrand::RenderFrame(screen, frame, profile);
+    shown.Feed(sent);
+    checker.Verify(shown, frame, sent);
+  };
   // Each step: a byte that says what changes, and what it needs.
   int frames = 0;
   while (in.More() && frames < 64) {
@@ -114,16 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3: {  // the size notice, for a terminal of any size
         const int width = in.Byte(), height = in.Byte();
         shown.Feed(quorrand::RenderSizeNotice(screen, width, height, profile));
+        checker.NoticeShown();
         break;
       }
       default:  // a frame
-        shown.Feed(quorrand::RenderFrame(screen, frame, profile));
-        CheckShows(shown, frame, profile, latin1);
+        draw();
         ++frames;
         break;
     }
   }
-  shown.Feed(quorrand::RenderFrame(screen, frame, profile));
-  CheckShows(shown, frame, profile, latin1);
+  draw();
   return 0;
 }
