@@ -132,9 +132,17 @@ TEST(ProgramAnswers, ATerminalThatAnswersNothingHoldsTheStartUpOnlyForTheBounded
   // they arrive.
   const std::string late = AnswersTo(NamedTerminalCalled("xterm"), term.Output());
   ASSERT_NE(late.find("\x1b[?64;"), std::string::npos) << EscapedBytes(late);
-  term.Send(late.substr(0, 9));
-  term.Pump(milliseconds{20});
-  term.Send(late.substr(9));
+  // Over a slow link: pauses after Esc P (which alone would be Alt+P), inside the version and
+  // inside DA2's answer, each longer than the Esc time-out.
+  const std::size_t da2 = late.find("\x1b[>41;");
+  ASSERT_NE(da2, std::string::npos) << EscapedBytes(late);
+  const std::size_t cuts[] = {2, 9, da2 + 2, da2 + 6, late.size()};
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    term.Send(late.substr(from, cut - from));
+    term.Pump(milliseconds{100});
+    from = cut;
+  }
   term.Settle();
   EXPECT_TRUE(term.WaitForText("Version 2.00", milliseconds{0})) << term.Describe();
   EXPECT_FALSE(term.WaitForText("Concept:", milliseconds{0})) << term.Describe();

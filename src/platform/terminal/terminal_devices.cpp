@@ -141,6 +141,13 @@ bool TerminalDevices::Open(std::string& error) {
   restore_ = plan.restore;
   bell_ = plan.bell;
   input_.Open(input_fd_, plan.input_encoding, plan.keys);
+  // Answers still to come over a slow link are awaited a while: the set-up's question about the
+  // cursor's shape, asked last, or the start-up questions, of which DA1 is the last.
+  if (plan.asks_cursor_style) {
+    input_.AwaitAnswer(TerminalAnswer::Kind::kCursorStyle, Clock::now() + kAnswersAwaited);
+  } else if (facts.replies.asked && !facts.replies.answered) {
+    input_.AwaitAnswer(TerminalAnswer::Kind::kDa1, Clock::now() + kAnswersAwaited);
+  }
   if (!EnterTtyModes(plan.setup, plan.setup_after_questions, restore_, error)) return false;
   display_.Open(output_fd_, plan.profile, plan.columns, plan.lines);
   input_.SetUnseen(display_.TooSmall());
@@ -185,6 +192,10 @@ void TerminalDevices::TakeNews() {
   if (stop_waiting_) {
     stop_waiting_ = false;
     TakeStop();
+    // Continued: the set-up, sent again, asked again for the cursor's shape.
+    if (plan_.asks_cursor_style) {
+      input_.AwaitAnswer(TerminalAnswer::Kind::kCursorStyle, Clock::now() + kAnswersAwaited);
+    }
   }
   DrainSignalWake();
   if (!TakeRepaint()) return;

@@ -230,6 +230,11 @@ bool KeyDecoder::TakeAnswer(TerminalAnswer& answer) {
   return true;
 }
 
+void KeyDecoder::KeepAnswer(TerminalAnswer answer) {
+  ++answers_came_[static_cast<std::size_t>(answer.kind)];
+  if (answers_.size() < kMaxAnswers) answers_.push_back(std::move(answer));
+}
+
 void KeyDecoder::Take(const TerminalToken& token) {
   using Kind = TerminalToken::Kind;
   switch (token.kind) {
@@ -253,7 +258,7 @@ void KeyDecoder::Take(const TerminalToken& token) {
     case Kind::kCsi:
       last_was_cr_ = false;
       if (auto answer = RecogniseAnswer(token)) {
-        if (answers_.size() < kMaxAnswers) answers_.push_back(std::move(*answer));
+        KeepAnswer(std::move(*answer));
         return;
       }
       Emit(CsiKey(token));
@@ -273,9 +278,7 @@ void KeyDecoder::Take(const TerminalToken& token) {
       return;
     case Kind::kString:
       last_was_cr_ = false;
-      if (auto answer = RecogniseAnswer(token)) {
-        if (answers_.size() < kMaxAnswers) answers_.push_back(std::move(*answer));
-      }
+      if (auto answer = RecogniseAnswer(token)) KeepAnswer(std::move(*answer));
       return;
     case Kind::kPasteStart:
     case Kind::kPasteEnd:

@@ -10,6 +10,7 @@
 // questions that come late are kept for the caller (TakeAnswer).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -59,9 +60,13 @@ class KeyDecoder : private TokenSink {
   // True while bytes wait for more (the caller then applies the Esc time-out).
   bool Pending() const { return tokenizer_.Pending() || !utf8_.empty(); }
 
-  // True while the bytes wait inside a string (an answer, which may come in pieces): the caller
-  // gives it longer than the Esc time-out before it calls Timeout.
+  // True while the bytes wait inside a string (an answer, which may come in pieces).
   bool InString() const { return tokenizer_.InString(); }
+
+  // True while the bytes that wait can only be a terminal's answer, never a key (a string, a
+  // control sequence with a private marker or an intermediate): the caller gives them the
+  // answers' time-out, not the Esc time-out, before it calls Timeout.
+  bool InAnswer() const { return tokenizer_.InAnswer(); }
 
   // The number of bytes held for an unfinished sequence; never more than kMaxPending.
   std::size_t PendingBytes() const { return tokenizer_.HeldBytes() + utf8_.size(); }
@@ -71,8 +76,14 @@ class KeyDecoder : private TokenSink {
   bool TakeAnswer(TerminalAnswer& answer);
   static constexpr std::size_t kMaxAnswers = 16;
 
+  // How many answers of `kind` have come, taken or not.
+  unsigned AnswersCame(TerminalAnswer::Kind kind) const {
+    return answers_came_[static_cast<std::size_t>(kind)];
+  }
+
  private:
   void Take(const TerminalToken& token) override;
+  void KeepAnswer(TerminalAnswer answer);
   void TakeByte(std::uint8_t byte);
   void AddToUtf8(std::uint8_t byte);
   void Emit(KeyStroke key);
@@ -82,7 +93,8 @@ class KeyDecoder : private TokenSink {
   std::string utf8_;                       // the start of a UTF-8 character (or an 8-bit meta key)
   std::size_t utf8_length_ = 0;            // full length of the UTF-8 character in `utf8_`
   std::deque<TerminalAnswer> answers_;     // answers not yet taken, oldest first
-  bool pasting_ = false;                   // between the bracketed-paste start and end markers
+  std::array<unsigned, TerminalAnswer::kKinds> answers_came_{};  // answers that came, by kind
+  bool pasting_ = false;      // between the bracketed-paste start and end markers
   bool last_was_cr_ = false;  // the last typed byte was CR (a pasted CR LF is one Enter)
   std::map<std::string, KeyStroke> extra_;  // caller's sequences, Esc first
   InputEncoding encoding_;                  // how characters beyond ASCII arrive

@@ -23,6 +23,7 @@ struct TerminalAnswer {
     kCursorStyle,   // DCS 1 $ r Ps SP q ST: `number` is the style (0..6), -1 for none given
     kCursorColour,  // OSC 12 ; text BEL/ST: `text` is the colour as the terminal spelt it
   };
+  static constexpr std::size_t kKinds = 6;
   Kind kind = Kind::kDa1;
   std::vector<int> numbers;
   int number = -1;

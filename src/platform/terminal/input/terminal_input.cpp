@@ -10,11 +10,6 @@
 namespace quorrand {
 namespace {
 
-// How long the rest of an escape sequence may take before a lone Esc is decided.
-constexpr auto kEscTimeout = std::chrono::milliseconds(40);
-// How long the rest of a string (a terminal's answer) may take before it is given up.
-constexpr auto kStringTimeout = std::chrono::milliseconds(1000);
-
 // How many bytes one read takes at most.
 constexpr std::size_t kReadSize = 4096;
 
@@ -79,10 +74,17 @@ void TerminalInput::Waited(std::optional<bool> readable) {
   if (readable.value_or(false)) Read();
 }
 
+void TerminalInput::AwaitAnswer(TerminalAnswer::Kind last, Clock::time_point until) {
+  awaited_ = last;
+  awaited_came_ = decoder_.AnswersCame(last);
+  await_until_ = until;
+}
+
 std::optional<TerminalInput::Clock::time_point> TerminalInput::Deadline() const {
   if (!decoder_.Pending()) return std::nullopt;
-  return last_byte_ +
-         (decoder_.InString() ? Clock::duration(kStringTimeout) : Clock::duration(kEscTimeout));
+  const bool awaited = last_byte_ < await_until_ && decoder_.AnswersCame(awaited_) == awaited_came_;
+  const bool answer = decoder_.InAnswer() || awaited;
+  return last_byte_ + (answer ? Clock::duration(kAnswerTimeout) : Clock::duration(kEscTimeout));
 }
 
 void TerminalInput::TimeOut(Clock::time_point now) {

@@ -16,6 +16,7 @@
 #include "platform/pc_types.h"
 #include "platform/terminal/input/input_encoding.h"
 #include "platform/terminal/input/key_decoder.h"
+#include "platform/terminal/input/terminal_answer.h"
 
 namespace quorrand {
 
@@ -51,8 +52,19 @@ class TerminalInput {
   // when it said nothing is there, nullopt when it was not asked.
   void Waited(std::optional<bool> readable);
 
+  // The terminal was asked questions whose answers have not all come yet: until an answer of
+  // `last` kind arrives, or `until` passes, the bytes that may begin an answer (a lone Esc, Esc
+  // [, Esc P) wait as long as an answer may pause, not just the Esc time-out.
+  void AwaitAnswer(TerminalAnswer::Kind last, Clock::time_point until);
+
   // When the bytes waiting for the rest of a sequence are to be decided; nullopt when none wait.
+  // A lone Esc or a key's sequence waits kEscTimeout, a terminal's answer kAnswerTimeout.
   std::optional<Clock::time_point> Deadline() const;
+
+  // How long the rest of a key's sequence may take before a lone Esc is decided.
+  static constexpr std::chrono::milliseconds kEscTimeout{40};
+  // How long a terminal's answer may pause (a slow link) before what came of it is dropped.
+  static constexpr std::chrono::milliseconds kAnswerTimeout{2000};
   // Decides the waiting bytes (a lone Esc, an unfinished sequence) when their time is up at
   // `now`.
   void TimeOut(Clock::time_point now);
@@ -84,6 +96,11 @@ class TerminalInput {
   std::vector<KeyStroke> keys_;
   std::size_t next_ = 0;
   Clock::time_point last_byte_{};  // when the last byte from the terminal arrived
+  // Answers awaited (AwaitAnswer): until an answer of this kind comes after the count below, or
+  // until the time.
+  TerminalAnswer::Kind awaited_ = TerminalAnswer::Kind::kDa1;
+  unsigned awaited_came_ = 0;
+  Clock::time_point await_until_{};
   // The terminal's input was found empty, and not waited on since: the console asks for keys
   // on every operation, and asking the terminal each time would cost a system call per cell.
   // A key typed meanwhile is read at the next wait, or after kUncheckedPolls more questions.

@@ -30,6 +30,7 @@ enum class ModeReport {
 // is empty (or -1) for a question it did not answer; `answered` tells a terminal that answered
 // nothing from one that only lacks an answer to some questions.
 struct TerminalReplies {
+  bool asked = false;  // the questions were sent (the input and the output are one terminal)
   // It answered DA1, the question asked last, within the wait: all that it answers is here.
   bool answered = false;
   std::vector<int> da1;  // DA1's parameters: the class (1, 6, 62..65) then its features

@@ -119,7 +119,9 @@ TerminalReplies AskTerminal(int input_fd, int output_fd, const TerminalFacts& fa
   }
   parser.Finish();
   other += parser.TakeOther();
-  return parser.Replies();
+  TerminalReplies replies = parser.Replies();
+  replies.asked = true;
+  return replies;
 }
 
 }  // namespace quorrand

@@ -25,6 +25,10 @@ namespace quorrand {
 // this, holds the first frame up for the whole bound. Answers that come later are dropped.
 inline constexpr std::chrono::milliseconds kQueryBound{250};
 
+// How long after the questions their answers are still awaited when the wait ended without
+// them (a slow link): meanwhile an Esc that may begin one is held as long as an answer's pause.
+inline constexpr std::chrono::seconds kAnswersAwaited{5};
+
 // The questions for the terminal that `facts` describe, DA1 last. The Linux console, which
 // prints parts of the sequences it does not know, is asked DA1 alone; a multiplexer is not
 // asked for the cursor's shape.
