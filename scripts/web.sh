@@ -33,6 +33,14 @@ cp "$build/src/quorrand.js" "$build/src/quorrand.wasm" "$out/"
 cp "$root/web/index.html" "$root/web/font.js" "$root/web/font-license.txt" "$out/"
 # The page's modules as one script, which a page opened from disk can load too.
 node "$root/scripts/bundle_page.js" "$root/web/page.js" >"$out/page.js"
+# What installs the page and opens it offline: the manifest, its icons, and the service worker
+# with this build's version (a digest of the files it keeps), so that a new build is taken on
+# the next visit.
+cp "$root/web/manifest.webmanifest" "$out/"
+node "$root/scripts/make_icons.js" "$out"
+version="$(cd "$out" && cat index.html page.js font.js quorrand.js quorrand.wasm manifest.webmanifest |
+  sha256sum | cut -c1-16)"
+sed "s/@VERSION@/$version/" "$root/web/sw.js" >"$out/sw.js"
 # A page opened from disk may not fetch the module: it loads it as this script instead.
 {
   printf '// The program'"'"'s module for a page opened from disk, which may not fetch quorrand.wasm.\n'

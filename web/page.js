@@ -98,6 +98,15 @@ function loadProgram() {
 }
 loadProgram();
 
+// Served, the page keeps its files for a visit without the network (sw.js); once it has
+// loaded, so that the first visit's start waits for nothing. Opened from disk it has no
+// service worker, nor needs one.
+if ('serviceWorker' in navigator && window.location.protocol !== 'file:') {
+  window.addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  });
+}
+
 document.body.classList.toggle('touch', touch);
 // Off a touch screen the field is read-only: no caret, whose blinking would take the
 // processor while the program waits. (A phone needs it writable for its keyboard.)
