@@ -83,22 +83,25 @@ class Checker {
 
   // After `screen` was brought to `frame` on `shown` by `sent`. A frame the sequence checked
   // last, on a screen that stayed known since, must send nothing: the terminal shows what was
-  // checked. Any other is compared with the frame alone.
+  // checked. Any other is compared with the frame alone (drawn again only when it changed).
   void Verify(const TerminalEmulator& shown, const Frame& frame, const std::string& sent) {
-    if (checked_ && !notice_since_ && SameFrame(frame, last_)) {
+    const bool same = checked_ && SameFrame(frame, last_);
+    if (same && !notice_since_) {
       Check(sent.empty());
       return;
     }
-    alone_.Feed("\x1b" "c");  // RIS: a terminal as it starts
-    TerminalScreen fresh;
-    alone_.Feed(quorrand::RenderFrame(fresh, frame, profile_));
+    if (!same) {
+      alone_.Feed("\x1b" "c");  // RIS: a terminal as it starts
+      TerminalScreen fresh;
+      alone_.Feed(quorrand::RenderFrame(fresh, frame, profile_));
+      checked_ = true;
+      last_ = frame;
+    }
+    notice_since_ = false;
     Check(shown.FirstDifference(alone_).empty());
     const bool visible = !quorrand::CursorHidden(frame.cursor_shape);
     Check(shown.CursorVisible() == visible);
     if (visible) Check(shown.CursorPos() == alone_.CursorPos());
-    checked_ = true;
-    notice_since_ = false;
-    last_ = frame;
   }
 
   // The size notice was shown: the next frame redraws everything.
