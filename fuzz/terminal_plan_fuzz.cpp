@@ -27,6 +27,32 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// True where `value` could be a string of terminfo's that the model and the plan read alike:
+// each private mode sequence in it (CSI ? Pm h, l, s or r) lists modes of one to five digits,
+// not too many of them (a terminal ignores an empty field or an absurd one, where the model
+// would count it), and it has no CSI M, which the plan's tokenizer reads as a mouse report
+// with the three bytes after it.
+bool ModelReads(std::string_view value) {
+  if (value.find("\x1b[M") != std::string_view::npos) return false;
+  for (std::size_t at = value.find("\x1b[?"); at != std::string_view::npos;
+       at = value.find("\x1b[?", at + 1)) {
+    const std::size_t end = std::min(value.find_first_not_of("0123456789;", at + 3), value.size());
+    if (end == value.size() ||
+        std::string_view("hlsr").find(value[end]) == std::string_view::npos) {
+      continue;
+    }
+    std::string_view list = value.substr(at + 3, end - at - 3);
+    std::size_t fields = 0;
+    for (;;) {
+      const std::size_t semicolon = std::min(list.find(';'), list.size());
+      if (semicolon == 0 || semicolon > 5 || ++fields > 16) return false;
+      if (semicolon == list.size()) break;
+      list.remove_prefix(semicolon + 1);
+    }
+  }
+  return true;
+}
+
 // Takes the input apart at NUL bytes.
 class Fields {
  public:
@@ -64,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     std::string value = fields.Next();
-    if (!value.empty()) facts.strings[std::string(row.name)] = value;
+    if (!value.empty() && ModelReads(value)) facts.strings[std::string(row.name)] = value;
   }
   const int environment = fields.Number();
   const std::vector<std::string_view> names = quorrand::KindEnvironmentNames();

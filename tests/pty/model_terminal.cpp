@@ -91,8 +91,15 @@ void ModelTerminal::Feed(std::string_view bytes) {
       at = end + 1;
     } else if (kind == ']' || kind == 'P') {
       // A string, ended by BEL (OSC only) or ST; the Linux console's palette sequences have no
-      // end: ESC ] P and seven characters, ESC ] R.
-      if (kind == ']' && at + 2 < bytes.size() && bytes[at + 2] == 'P') {
+      // end: ESC ] P and seven hex digits, ESC ] R.
+      const auto hex = [&bytes](std::size_t from, std::size_t count) {
+        if (from + count > bytes.size()) return false;
+        for (std::size_t i = from; i < from + count; ++i) {
+          if (!std::isxdigit(static_cast<unsigned char>(bytes[i]))) return false;
+        }
+        return true;
+      };
+      if (kind == ']' && at + 2 < bytes.size() && bytes[at + 2] == 'P' && hex(at + 3, 7)) {
         palette = "vga";
         at += 10;
         continue;

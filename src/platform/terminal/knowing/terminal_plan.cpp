@@ -88,9 +88,16 @@ UserMode UserModeOf(const TerminalFacts& facts, const TerminalKind& kind, int mo
 // `mode` as the terminal can be given it back: each private mode it changes put back as the
 // user had it, where the terminal said so (a kind that saves its modes gets them back by
 // XTRESTORE instead); a mode the terminal has not, or cannot change, left alone. Nothing at all
-// where something it changes could not be put back.
+// where something it changes could not be put back; so too for a change that needs no undoing
+// but changes a private mode on its way (an odd entry's enacs), which nothing would put back.
 Mode GivenBack(const Mode& mode, const TerminalFacts& facts, const TerminalKind& kind) {
-  if (mode.kept || mode.enter.empty()) return mode;
+  if (mode.enter.empty()) return mode;
+  if (mode.kept) {
+    const std::vector<Piece> pieces = Pieces(mode.enter);
+    const bool changes_a_mode = std::any_of(pieces.begin(), pieces.end(),
+                                            [](const Piece& piece) { return piece.mode >= 0; });
+    return changes_a_mode ? Mode{} : mode;
+  }
   std::vector<Piece> enter;
   std::vector<Piece> leave = Pieces(mode.leave);
   for (const Piece& piece : Pieces(mode.enter)) {
