@@ -13,7 +13,6 @@ namespace quorrand {
 
 inline constexpr std::string_view kCsiPrefix = "\x1b[";
 inline constexpr std::string_view kOscPrefix = "\x1b]";
-inline constexpr std::string_view kDcsPrefix = "\x1bP";
 inline constexpr std::string_view kStringTerminator = "\x1b\\";  // ST
 // CAN: ends whatever sequence a write cut short left open.
 inline constexpr std::string_view kCancel = "\x18";
