@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -369,6 +370,38 @@ TEST_P(EveryWayOut, GivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramWaysOut, EveryWayOut, ::testing::ValuesIn(kWaysOut), WayOutName);
+
+// A terminal that stopped reading (a stalled link, a suspended window), with the program
+// waiting in the write of a frame: each ending signal still ends it within a bound, with the
+// user's terminal modes back; what the terminal did not take of the restore is dropped.
+class StalledTerminal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StalledTerminal, EveryEndingSignalGetsThrough) {
+  const LimitGuard no_core_dumps(RLIMIT_CORE, 0);
+  // Generous: the program gives the terminal a second to take the restore.
+  constexpr milliseconds kBound{5000};
+  const int signo = GetParam();
+  ScratchDirectory dir;
+  LaunchOptions options = Quorrand();
+  options.directory = dir.Path();
+  VtermTerminal term(options);
+  ASSERT_TRUE(ReachMenu(term));
+  term.Settle();
+  term.StopReading();
+  term.Resize(81, 25);  // the repaint it asks for waits in its write
+  std::this_thread::sleep_for(milliseconds{200});
+  term.Kill(signo);
+  const ChildEnd end = term.WaitExit(kBound);
+  ASSERT_TRUE(end.ended) << "still running " << kBound.count() << " ms after the signal";
+  EXPECT_EQ(end.signal, signo);
+  ExpectModesRestored(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramWaysOut, StalledTerminal,
+                         ::testing::Values(SIGTERM, SIGQUIT, SIGABRT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signo) {
+                           return "SIG" + std::string(sigabbrev_np(signo.param));
+                         });
 
 // The palette, the private modes and the cursor that the program sets up on terminals that
 // take them come back on every way out, from the restore prepared for signal handlers too.

@@ -253,6 +253,10 @@ void PtyTerminal::Show(std::string_view bytes) {
 }
 
 bool PtyTerminal::ReadAvailable(int timeout_ms) {
+  if (master_ >= 0 && !reading_) {
+    if (timeout_ms > 0) usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+    return false;
+  }
   if (master_ < 0) return false;
   pollfd fd{master_, POLLIN, 0};
   if (poll(&fd, 1, timeout_ms) <= 0 || (fd.revents & POLLIN) == 0) return false;
@@ -445,6 +449,25 @@ void PtyTerminal::Kill(int signal) {
 void PtyTerminal::Hangup() {
   if (master_ >= 0) close(master_);
   master_ = -1;
+}
+
+void PtyTerminal::StopReading() {
+  reading_ = false;
+  if (slave_ < 0) return;
+  // Through this side's own descriptor (the child has its own): the kernel moves bytes on in
+  // the background, so full is when a pause makes no room, not even for one byte.
+  const int flags = fcntl(slave_, F_GETFL);
+  fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(512, '.');
+  for (bool room = true; room;) {
+    while (write(slave_, filler.data(), filler.size()) > 0) {
+    }
+    while (write(slave_, ".", 1) > 0) {
+    }
+    usleep(50 * 1000);
+    room = write(slave_, ".", 1) > 0;
+  }
+  fcntl(slave_, F_SETFL, flags);
 }
 
 ChildEnd PtyTerminal::WaitExit(milliseconds timeout) {

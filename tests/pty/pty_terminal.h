@@ -157,6 +157,10 @@ class PtyTerminal {
   void Kill(int signal);
   // Closes the terminal's master side, as when a terminal window is closed.
   void Hangup();
+  // Stops reading what the child writes, as a terminal that stopped reading (a stalled link,
+  // a suspended window): fills what the terminal holds, so that the child's next write
+  // waits, and reads nothing more.
+  void StopReading();
   // Waits for the child to end, pumping its output meanwhile.
   ChildEnd WaitExit(milliseconds timeout = kWaitTimeout);
   // The terminal's modes as the child left them (readable after it ended).
@@ -181,6 +185,7 @@ class PtyTerminal {
   TerminalResponder responder_;               // LaunchOptions::responder
   ControlSequenceSplitter splitter_;          // cuts the output for the responder
   std::string log_;                           // raw output
+  bool reading_ = true;                       // false: the terminal stopped reading
   bool frame_open_ = false;                   // the output is inside a synchronized-output bracket
   std::chrono::steady_clock::time_point frame_opened_;  // when that bracket began
   std::size_t typed_ = 0;     // bytes typed since the input was last known to be taken
