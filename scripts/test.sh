@@ -108,6 +108,8 @@ case "$mode" in
     "$build/bench/quorrand_pty_bench" "$build/src/quorrand" \
       --peer dialog "$root/bench/peer_walk.sh" --peer whiptail "$root/bench/peer_walk.sh" \
       ${QUORRAND_PTY_BENCH_ARGS:-}
+    # The same frames drawn by the renderer and by ncursesw, for each kind of terminal.
+    "$build/bench/quorrand_frames_bench"
     ;;
   package)
     build="$root/build/package"
