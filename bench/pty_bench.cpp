@@ -1,17 +1,20 @@
 // The program as the user's terminal sees it: a real binary in a pseudo-terminal, its screen
-// read back through libvterm. Prints, for Quorrand and for any peer dialog programs given,
-//   - how long a paste of 1 MB takes to be consumed (with the raw pseudo-terminal beside it),
-//   - the bytes of a typical session, of its first frame and of one move in a menu,
-//   - the peak resident memory of that session,
-//   - the system calls made up to the first complete screen (when strace is installed);
-// and for Quorrand in each kind of terminal the test terminal can answer as (the measured
-// answers of tests/pty/named_terminals.h, with that terminal's environment), how soon the
-// first frame comes (the start-up questions' wait), the bytes up to the end of the first about
-// page and those of the typical session.
+// read back through libvterm. Prints
+//   - how long a paste of 1 MB and of 10 MB into the form takes to be drawn, the median of a
+//     few runs, each beside a raw reader of the pseudo-terminal in the same run;
+//   - for Quorrand and for any peer dialog programs given, all in the recorded xterm (the
+//     environment and answers of tests/pty/named_terminals.h): the bytes of a typical session,
+//     of its first complete page and of one move in a menu, the peak resident memory of that
+//     session, the system calls made up to the first complete screen (when strace is
+//     installed);
+//   - for Quorrand in each recorded terminal (its environment and answers): how soon the first
+//     frame comes (the start-up questions' wait), the bytes up to the end of the first about
+//     page and those of the typical session.
 // Figures are for people to read: nothing here fails on speed, only on a session that cannot
 // be walked at all.
 //
-//   quorrand_pty_bench QUORRAND [--peer NAME WALK_SCRIPT]... [--paste-bytes N] [--no-strace]
+//   quorrand_pty_bench QUORRAND [--name NAME] [--also NAME BINARY]...
+//       [--peer NAME WALK_SCRIPT]... [--paste-bytes N] [--paste-runs N] [--no-strace]
 #include <signal.h>
 #include <term.h>
 #include <termios.h>
@@ -111,28 +114,45 @@ void WaitQuiet(PtyTerminal& session, milliseconds quiet) {
   session.Settle(quiet, kStepTimeout);
 }
 
-// The bytes the terminal sends for key `capability` (kcud1, kcuu1, ...), as its terminfo entry
-// names them: a program that has switched the keypad to application mode takes only those.
+// The terminal type the children run in now.
+std::string ChildTerm() {
+  for (const std::string& variable : g_child_environment) {
+    if (variable.starts_with("TERM=")) return variable.substr(5);
+  }
+  return kTerm;
+}
+
+// The bytes the terminal sends for key `capability` (kcud1, kcuu1, ...), as the terminfo entry
+// of the children's TERM names them: a program that has switched the keypad to application
+// mode takes only those.
 std::string Key(const char* capability) {
-  static const bool loaded = [] {
-    int error = 0;
-    return setupterm(const_cast<char*>(kTerm), STDERR_FILENO, &error) == 0;  // OK
-  }();
+  const std::string term = ChildTerm();
+  int error = 0;
+  const bool loaded = setupterm(const_cast<char*>(term.c_str()), STDERR_FILENO, &error) == 0;
   const char* bytes = loaded ? tigetstr(const_cast<char*>(capability)) : nullptr;
   if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) {
-    std::fprintf(stderr, "the terminfo entry of %s has no %s\n", kTerm, capability);
+    std::fprintf(stderr, "the terminfo entry of %s has no %s\n", term.c_str(), capability);
     std::exit(2);
   }
   return bytes;
 }
 
+// The children run in `terminal`: its environment (or `environment` in its place, when given)
+// and its answers.
+void AnswerAs(const NamedTerminal& terminal, const std::vector<std::string>& environment = {}) {
+  g_child_environment = environment;
+  if (environment.empty()) {
+    for (const auto& [variable, value] : terminal.environment) {
+      g_child_environment.push_back(variable + "=" + value);
+    }
+  }
+  g_responder = AnswersOf(terminal);
+}
+
 // What one program's walk measured.
 struct Figures {
   std::string name;
-  double paste_seconds = -1;  // wall time until the last pasted key was drawn
-  double paste_cpu = -1;      // the program's CPU time meanwhile
   std::size_t run_bytes = 0;  // the whole typical session
-  std::size_t first_frame = 0;
   std::size_t page_one = 0;    // up to the end of the first about page, drawn whole
   double first_frame_ms = -1;  // from the start to the first frame's first byte
   std::size_t menu_move = 0;
@@ -176,17 +196,8 @@ std::string PasteText(std::size_t bytes) {
   return "\x1b[200~" + text + "\x1b[201~";
 }
 
-// The first frame starts by resetting the colours and clearing the screen, and ends with the
-// end of synchronized output where the terminal takes it, else with the cursor hidden.
+// The first frame starts by resetting the colours and homing the cursor.
 constexpr const char* kFirstFrameStart = "\x1b[0m\x1b[H";
-std::size_t FirstFrameEnd(const std::string& output) {
-  const std::size_t start = output.find(kFirstFrameStart);
-  if (start == std::string::npos) return output.size();
-  const std::size_t sync = output.find("\x1b[?2026l", start);
-  if (sync != std::string::npos) return sync + 8;
-  const std::size_t hidden = output.find("\x1b[?25l", start);
-  return hidden == std::string::npos ? output.size() : hidden + 6;
-}
 
 bool Fail(const PtyTerminal& session, const char* step) {
   std::fprintf(stderr, "the walk stopped at: %s\n%s", step, session.Describe().c_str());
@@ -198,7 +209,6 @@ bool Fail(const PtyTerminal& session, const char* step) {
 const char* ReachMenu(PtyTerminal& session, Figures* figures = nullptr) {
   if (!WaitFor(session, {"Version 2.00"})) return "first about page";
   if (figures != nullptr) {
-    figures->first_frame = FirstFrameEnd(session.Output());
     WaitQuiet(session, milliseconds(150));  // the page has grown to its full size
     figures->page_one = session.Output().size();
   }
@@ -245,8 +255,15 @@ bool WalkQuorrand(const std::string& binary, Figures& figures) {
   return true;
 }
 
-// A 1 MB paste into the file-name form, timed until the name typed at its end is drawn.
-bool PasteIntoQuorrand(const std::string& binary, std::size_t bytes, Figures& figures) {
+// A paste's figures: the wall time until the name typed at its end was drawn, and the
+// program's CPU time meanwhile.
+struct Paste {
+  double seconds = -1;
+  double cpu = -1;
+};
+
+// A paste of `bytes` into the file-name form, timed until the name typed at its end is drawn.
+bool PasteIntoQuorrand(const std::string& binary, std::size_t bytes, Paste& figures) {
   auto paste_session = Launch({binary});
   PtyTerminal& session = *paste_session;
   if (const char* step = ReachMenu(session)) return Fail(session, step);
@@ -258,8 +275,8 @@ bool PasteIntoQuorrand(const std::string& binary, std::size_t bytes, Figures& fi
   const auto start = Clock::now();
   session.Send(paste);
   if (!WaitFor(session, {"[readme  ]"})) return Fail(session, "the end of the paste");
-  figures.paste_seconds = Seconds(Clock::now() - start);
-  figures.paste_cpu = CpuSeconds(session.Pid()) - cpu;
+  figures.seconds = Seconds(Clock::now() - start);
+  figures.cpu = CpuSeconds(session.Pid()) - cpu;
   session.Kill(SIGTERM);
   session.WaitExit(kStepTimeout);
   return true;
@@ -292,7 +309,7 @@ bool WalkPeer(const std::string& program, const std::string& script, Figures& fi
         kStepTimeout);
   };
   if (!screen({"Version 2.00"})) return Fail(session, "the first about page");
-  figures.first_frame = figures.page_one = session.Output().size();
+  figures.page_one = session.Output().size();
   session.Send("\r");
   if (!screen({"Concept:"})) return Fail(session, "the second about page");
   session.Send("\r");
@@ -399,17 +416,52 @@ std::string Number(double value, const char* format) {
   return std::string(text);
 }
 
-void PrintTable(const std::vector<Figures>& all, double raw_seconds, std::size_t paste_bytes) {
+// The median of `values` (not empty).
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Pastes of each of `sizes` into each Quorrand of `quorrands` (name, binary), `runs` times
+// each, every one after a raw pseudo-terminal's reading of as many bytes: the medians, and the
+// ratio of the paste's to the raw pty's. False when a paste could not be made.
+bool PrintPastes(const std::vector<std::pair<std::string, std::string>>& quorrands,
+                 const std::vector<std::size_t>& sizes, int runs) {
+  std::printf("\nA paste into the file-name form, until the name typed at its end is drawn "
+              "(median of %d, each run after the raw pty's):\n",
+              runs);
+  std::printf("%-15s %10s %12s %10s %12s %8s\n", "", "bytes", "wall (s)", "CPU (s)",
+              "raw pty (s)", "ratio");
+  bool pasted = true;
+  for (const auto& [name, binary] : quorrands) {
+    for (const std::size_t bytes : sizes) {
+      std::vector<double> raw, wall, cpu;
+      for (int run = 0; run < runs; ++run) {
+        raw.push_back(RawPtySeconds(bytes));
+        Paste paste;
+        pasted = PasteIntoQuorrand(binary, bytes, paste) && pasted;
+        wall.push_back(paste.seconds);
+        cpu.push_back(paste.cpu);
+      }
+      const double raw_median = Median(raw), wall_median = Median(wall);
+      std::printf("%-15s %10zu %12.4f %10.4f %12.4f %8.2f\n", name.c_str(), bytes, wall_median,
+                  Median(cpu), raw_median, wall_median / raw_median);
+    }
+  }
+  return pasted;
+}
+
+void PrintTable(const std::vector<Figures>& all) {
+  std::printf("\nA typical session, everything in the recorded xterm (its environment and "
+              "answers; dialog in one run, whiptail once per screen):");
   const auto row = StartTable(all);
-  row("paste wall (s)", [&](const Figures& f) { return Number(f.paste_seconds, "%.3f"); });
-  row("paste CPU (s)", [&](const Figures& f) { return Number(f.paste_cpu, "%.3f"); });
   row("typical run (bytes)", [&](const Figures& f) { return std::to_string(f.run_bytes); });
-  row("first frame (bytes)", [&](const Figures& f) { return std::to_string(f.first_frame); });
+  row("first page (bytes)", [&](const Figures& f) { return std::to_string(f.page_one); });
   row("menu move (bytes)", [&](const Figures& f) { return std::to_string(f.menu_move); });
   row("peak RSS (KB)", [&](const Figures& f) { return std::to_string(f.peak_rss_kb); });
   row("start-up syscalls",
       [&](const Figures& f) { return Number(static_cast<double>(f.startup_syscalls), "%.0f"); });
-  std::printf("raw pty, %zu bytes: %.4f s\n", paste_bytes, raw_seconds);
   for (const Figures& f : all) {
     if (!f.syscall_top.empty())
       std::printf("%s start-up: %s\n", f.name.c_str(), f.syscall_top.c_str());
@@ -430,13 +482,7 @@ void PrintKinds(const std::vector<Figures>& kinds) {
 bool WalkAnsweredBy(const std::string& binary, const std::string& name,
                     const NamedTerminal& terminal, const std::vector<std::string>& environment,
                     std::vector<Figures>& kinds) {
-  g_child_environment = environment;
-  if (environment.empty()) {
-    for (const auto& [variable, value] : terminal.environment) {
-      g_child_environment.push_back(variable + "=" + value);
-    }
-  }
-  g_responder = AnswersOf(terminal);
+  AnswerAs(terminal, environment);
   Figures figures;
   figures.name = name;
   const bool walked = WalkQuorrand(binary, figures);
@@ -451,35 +497,33 @@ bool WalkAnsweredBy(const std::string& binary, const std::string& name,
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: %s QUORRAND [--name NAME] [--peer NAME WALK_SCRIPT]... "
-                 "[--paste-bytes N] [--no-strace]\n",
+                 "usage: %s QUORRAND [--name NAME] [--also NAME BINARY]... "
+                 "[--peer NAME WALK_SCRIPT]... [--paste-bytes N] [--paste-runs N] "
+                 "[--no-strace]\n",
                  argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  // Quorrand twice: in a terminal that only calls itself xterm-256color, and in xterm itself,
-  // which says so in XTERM_VERSION and so is sent repeats of any character and its palette.
-  struct Variant {
-    std::string name, binary, environment;
-  };
-  const std::string in_xterm =
-      "XTERM_VERSION=" + quorrand::testing::NamedTerminalCalled("xterm").Variable("XTERM_VERSION");
-  std::vector<Variant> quorrands = {{"quorrand", argv[1], ""}, {"in xterm", argv[1], in_xterm}};
+  // Quorrand (and any other binary given with --also) and the peers, all in the recorded xterm.
+  std::vector<std::pair<std::string, std::string>> quorrands = {{"quorrand", argv[1]}};
   std::vector<std::pair<std::string, std::string>> peers;
-  std::size_t paste_bytes = 1 << 20;
+  std::vector<std::size_t> paste_sizes = {1 << 20, 10 << 20};
+  int paste_runs = 5;
   bool strace = HaveProgram("strace");
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--name" && i + 1 < argc) {
-      quorrands.front().name = argv[++i];
+      quorrands.front().first = argv[++i];
     } else if (arg == "--also" && i + 2 < argc) {
-      quorrands.push_back({argv[i + 1], argv[i + 2], ""});
+      quorrands.emplace_back(argv[i + 1], argv[i + 2]);
       i += 2;
     } else if (arg == "--peer" && i + 2 < argc) {
       if (HaveProgram(argv[i + 1])) peers.emplace_back(argv[i + 1], argv[i + 2]);
       i += 2;
     } else if (arg == "--paste-bytes" && i + 1 < argc) {
-      paste_bytes = std::strtoul(argv[++i], nullptr, 10);
+      paste_sizes = {std::strtoul(argv[++i], nullptr, 10)};
+    } else if (arg == "--paste-runs" && i + 1 < argc) {
+      paste_runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--no-strace") {
       strace = false;
     } else {
@@ -489,18 +533,16 @@ int main(int argc, char** argv) {
   }
 
   bool walked = true;
+  const NamedTerminal& xterm = quorrand::testing::NamedTerminalCalled("xterm");
+  AnswerAs(xterm);
   std::vector<Figures> all;
-  for (const auto& [name, binary, environment] : quorrands) {
-    g_child_environment.clear();
-    if (!environment.empty()) g_child_environment.push_back(environment);
+  for (const auto& [name, binary] : quorrands) {
     Figures figures;
     figures.name = name;
     walked = WalkQuorrand(binary, figures) && walked;
-    walked = PasteIntoQuorrand(binary, paste_bytes, figures) && walked;
     if (strace) CountStartupCalls({binary}, "Version 2.00", figures);
     all.push_back(figures);
   }
-  g_child_environment.clear();
   for (const auto& [program, script] : peers) {
     Figures figures;
     figures.name = program;
@@ -511,7 +553,8 @@ int main(int argc, char** argv) {
     }
     all.push_back(figures);
   }
-  PrintTable(all, RawPtySeconds(paste_bytes), paste_bytes);
+  walked = PrintPastes(quorrands, paste_sizes, paste_runs) && walked;
+  PrintTable(all);
 
   std::vector<Figures> kinds;
   for (const NamedTerminal& terminal : quorrand::testing::NamedTerminals()) {

@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/created_files.h"
@@ -20,6 +22,13 @@ namespace {
 class KeyQueue {
  public:
   void Add(const KeyStroke& key) { keys_.push_back(key); }
+  // Adds the keys that `devices` have read and decoded already.
+  void AddQueued(Devices& devices) { devices.TakeQueuedKeys(keys_); }
+  // True when `ch` is among the keys not yet taken.
+  bool Holds(std::uint8_t ch) const {
+    return std::any_of(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(),
+                       [ch](const KeyStroke& key) { return key.ch == ch; });
+  }
   // Takes the oldest key into `key`; false when there is none.
   bool Take(KeyStroke& key) {
     if (next_ == keys_.size()) return false;
@@ -55,6 +64,9 @@ struct ConsoleState {
   int column = 1, row = 1;  // cursor, relative to the window
   ScreenAttr attr = 0;      // ConsoleAttr
   bool break_check = true;  // Ctrl-C ends the program while on
+  // The break check was turned on while the type-ahead queue held a Ctrl-C, taken in with the
+  // check off.
+  bool ctrl_c_ahead = false;
   std::uint16_t mode = 3;   // text mode at start (+256 for more than 25 rows)
   bool scan_held = false;   // ConsoleWaitKey returned 0 and holds `held_scan`
   std::uint8_t held_scan = 0;
@@ -134,7 +146,7 @@ bool TakeWaitingKeys() {
 // type-ahead queue only here, with the check on, so only the keys just taken need a look (a
 // long paste would otherwise be searched once per character drawn).
 [[gnu::noinline]] void CheckTypedBreak() {
-  if (TakeWaitingKeys()) {
+  if (TakeWaitingKeys() || std::exchange(g_console.ctrl_c_ahead, false)) {
     g_console.type_ahead.Clear();
     OperatorBreak();
   }
@@ -273,9 +285,12 @@ std::uint8_t ConsoleWaitKey() {
     return g_console.held_scan;
   }
   KeyStroke key;
-  // The rest of a paste comes straight from the device, which draws the grid as it then is
-  // when it next waits.
-  if (!g_console.type_ahead.Take(key) && !CurrentDevices().TakeQueuedKey(key)) PresentAndWait(key);
+  if (!g_console.type_ahead.Take(key)) {
+    // The rest of a paste comes from the device in one go, which draws the grid as it then is
+    // when it next waits.
+    g_console.type_ahead.AddQueued(CurrentDevices());
+    if (!g_console.type_ahead.Take(key)) PresentAndWait(key);
+  }
   if (key.ch == kKeyCtrlC && g_console.break_check) OperatorBreak();
   if (key.ch == 0) {
     g_console.scan_held = true;
@@ -302,6 +317,8 @@ bool ConsoleReadNoWait(std::uint8_t& ch) {
 }
 
 void ConsoleBreakCheck(bool on) {
+  // Keys taken in while the check was off were not looked at.
+  g_console.ctrl_c_ahead = on && !g_console.break_check && g_console.type_ahead.Holds(kKeyCtrlC);
   g_console.break_check = on;
 }
 bool ConsoleBreakCheckOn() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/pc_types.h"
 #include "platform/video.h"
@@ -55,11 +56,11 @@ class Devices {
   // leave seen meanwhile is reported by the next wait.
   virtual bool PollKey(KeyStroke& key) = 0;
 
-  // Returns true with the next keystroke if the device has read and decoded it already (the
-  // rest of a paste), without looking at anything else: the frame presented last is still the
-  // one to show, and is drawn at the next wait. A device may always answer false (as here),
-  // and the program then presents and waits for each key.
-  virtual bool TakeQueuedKey(KeyStroke& /*key*/) { return false; }
+  // Appends to `keys` the keystrokes that the device has read and decoded already (the rest of
+  // a paste), oldest first, without looking at anything else: the frame presented last is
+  // drawn at the next wait, as it then is. A device may take none (as here), and the program
+  // then presents and waits for each key.
+  virtual void TakeQueuedKeys(std::vector<KeyStroke>& /*keys*/) {}
 
   // True once for each operator break that arrived from outside (an interrupt signal).
   virtual bool TakeBreak() = 0;

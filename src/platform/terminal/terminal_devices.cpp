@@ -47,7 +47,7 @@ class TerminalDevices : public Devices {
   void Present(const VideoState& video) override;
   WaitEnd WaitKey(KeyStroke& key) override;
   bool PollKey(KeyStroke& key) override;
-  bool TakeQueuedKey(KeyStroke& key) override { return input_.TakeKey(key); }
+  void TakeQueuedKeys(std::vector<KeyStroke>& keys) override { input_.TakeKeys(keys); }
   bool TakeBreak() override { return TakeInterrupt(); }
   ClockReading Now() override;
   WaitEnd Sleep(std::chrono::microseconds length) override;

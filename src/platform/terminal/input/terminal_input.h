@@ -40,6 +40,11 @@ class TerminalInput {
     key = keys_[next_++];
     return true;
   }
+  // Appends every key decoded and not yet taken to `out`, oldest first.
+  void TakeKeys(std::vector<KeyStroke>& out) {
+    out.insert(out.end(), keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end());
+    next_ = keys_.size();
+  }
   // True while keys decoded from what was read wait to be taken: a batch of input is in use.
   bool KeysQueued() const { return next_ < keys_.size(); }
 
