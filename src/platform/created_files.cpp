@@ -1,14 +1,13 @@
 #include "platform/created_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include "platform/disk.h"
 #include "platform/dos_errors.h"
 
 namespace quorrand {
@@ -90,9 +89,9 @@ void DeleteCreatedFiles() {
   for (Entry& entry : g_entries) {
     if (entry.state != kRecorded) continue;
     struct stat st;
-    if (fstatat(entry.directory, entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (DiskLinkStatusAt(entry.directory, entry.name, st) == 0 &&
         S_ISREG(st.st_mode) && FileIdentity{st.st_dev, st.st_ino} == entry.identity) {
-      unlinkat(entry.directory, entry.name, 0);
+      DiskUnlinkAt(entry.directory, entry.name);
     }
     SetState(entry, kFree);
   }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/created_files.h"
 #include "platform/current_devices.h"
+#include "platform/disk.h"
 #include "platform/exits.h"
 #include "platform/never_destroyed.h"
 
@@ -98,7 +98,7 @@ bool UsableName(const std::string& name) {
 FileDescriptor OpenAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    fd = DiskOpenAt(directory, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   return FileDescriptor(fd);
 }
@@ -109,7 +109,7 @@ bool LinkStatus(int directory, const std::string& name, struct stat& st) {
     errno = ENOENT;
     return false;
   }
-  return fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return DiskLinkStatusAt(directory, name.c_str(), st) == 0;
 }
 
 // Writes out everything buffered; 0 or the DOS status of the failure. What could not be
@@ -118,7 +118,8 @@ int WriteOut(TextFile& file) {
   std::size_t done = 0;
   int status = 0;
   while (done < file.buffer.size()) {
-    const ssize_t n = write(file.fd.Get(), file.buffer.data() + done, file.buffer.size() - done);
+    const ssize_t n =
+        DiskWrite(file.fd.Get(), file.buffer.data() + done, file.buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write that makes no progress is a full disk as far as the program can tell.
@@ -210,7 +211,7 @@ bool CreateFile(TextFile& file, bool quietly, const void* where) {
           OpenAt(directory, file.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
       if (created.IsOpen()) {
         struct stat st {};
-        if (fstat(created.Get(), &st) != 0) {
+        if (DiskStatus(created.Get(), st) != 0) {
           RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
         }
         entry.Record(directory, IdentityOf(st));
@@ -238,13 +239,13 @@ bool CreateFile(TextFile& file, bool quietly, const void* where) {
       RunErrorAt(DosErrorFromErrno(errno, FileOperation::Create), where);
     }
     struct stat opened {};
-    if (fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    if (DiskStatus(fd.Get(), opened) != 0 || !S_ISREG(opened.st_mode) ||
         !(IdentityOf(opened) == IdentityOf(named))) {
       return refuse();
     }
     int result;
     do {
-      result = ftruncate(fd.Get(), 0);
+      result = DiskEmpty(fd.Get());
     } while (result != 0 && errno == EINTR);
     if (result != 0) RunErrorAt(DosErrorFromErrno(errno, FileOperation::Write), where);
     UseDescriptor(file, std::move(fd), TextFile::Mode::Output);
@@ -271,7 +272,7 @@ bool DeleteFile(TextFile& file, bool quietly, const void* where) {
   }
   const FileIdentity identity = IdentityOf(st);
   if (!S_ISREG(st.st_mode) || !IsCreatedFile(identity)) return refuse(kAccessDenied);
-  if (unlinkat(directory, file.name.c_str(), 0) != 0) {
+  if (DiskUnlinkAt(directory, file.name.c_str()) != 0) {
     return refuse(DosErrorFromErrno(errno, FileOperation::Open));
   }
   ForgetCreatedFile(identity);
@@ -300,7 +301,7 @@ void Fill(TextFile& file, const void* where) {
   file.buffer.resize(kept + kBufferSize);
   ssize_t n;
   do {
-    n = read(file.fd.Get(), file.buffer.data() + kept, kBufferSize);
+    n = DiskRead(file.fd.Get(), file.buffer.data() + kept, kBufferSize);
   } while (n < 0 && errno == EINTR);
   const int error = errno;
   file.buffer.resize(kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
@@ -344,7 +345,7 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 int FileDescriptor::Close() {
   if (fd_ < 0) return 0;
   // close is not retried: on Linux the descriptor is gone even when it reports EINTR.
-  const int result = close(std::exchange(fd_, -1));
+  const int result = DiskClose(std::exchange(fd_, -1));
   return result == 0 || errno == EINTR ? 0 : errno;
 }
 
@@ -394,7 +395,7 @@ void FileOpenRead(TextFile& file) {
     return;
   }
   struct stat st {};
-  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (DiskStatus(fd.Get(), st) != 0 || !S_ISREG(st.st_mode)) {
     g_io_status = kAccessDenied;
     return;
   }

@@ -21,6 +21,8 @@ target_link_options(quorrand_web_page PRIVATE
   -sENVIRONMENT=web
   "-sEXPORTED_FUNCTIONS=['_quorrand_run','_quorrand_glyph','_quorrand_colour','_quorrand_key_text','_quorrand_key_event','_quorrand_typed_key']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  # The work file is kept in memory by the program itself (platform/disk.h): no file system.
+  -sFILESYSTEM=0
   # The small allocator: the program takes a few window save areas at a time.
   -sMALLOC=emmalloc
   -sINITIAL_MEMORY=8MB
