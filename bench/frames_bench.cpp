@@ -157,10 +157,12 @@ std::size_t RendererBytes(const std::vector<Frame>& frames, std::size_t from, st
   return bytes;
 }
 
-// What the curses library writes to a pseudo-terminal, read from its other side.
+// What the curses library writes to a pseudo-terminal, read from its other side. With
+// `direct`, the TERM is one of direct colour and the frames get the VGA's own colours, as the
+// renderer gives them where it sends 24-bit colour; else the terminal's 16.
 class CursesScreen {
  public:
-  explicit CursesScreen(const std::string& term) {
+  CursesScreen(const std::string& term, bool direct) : direct_(direct) {
     winsize size{};
     size.ws_row = quorrand::kScreenRows;
     size.ws_col = quorrand::kScreenCols;
@@ -175,11 +177,10 @@ class CursesScreen {
     noecho();
     nonl();
     start_color();
-    colours16_ = COLORS >= 16 && COLOR_PAIRS > 128;
+    colours16_ = direct_ || (COLORS >= 16 && COLOR_PAIRS > 128);
     for (int bg = 0; bg < 8; ++bg) {
       for (int fg = 0; fg < (colours16_ ? 16 : 8); ++fg) {
-        init_pair(static_cast<short>(Pair(fg, bg)), static_cast<short>(Ansi(fg)),
-                  static_cast<short>(Ansi(bg)));
+        init_extended_pair(Pair(fg, bg), Colour(fg), Colour(bg));
       }
     }
     Drain();  // the start-up's bytes are not a frame's
@@ -212,7 +213,8 @@ class CursesScreen {
         wchar_t text[2] = {static_cast<wchar_t>(quorrand::Cp437ToUnicode(cell.ch)), 0};
         if (cell.ch == 0) text[0] = L' ';
         cchar_t wide{};
-        setcchar(&wide, text, attrs, static_cast<short>(Pair(fg, bg)), nullptr);
+        int pair = Pair(fg, bg);
+        setcchar(&wide, text, attrs, 0, &pair);
         mvwadd_wch(stdscr, row, col, &wide);
       }
     }
@@ -230,6 +232,12 @@ class CursesScreen {
     return kAnsi[pc & 7] + (pc & 8);
   }
   int Pair(int fg, int bg) const { return 1 + (colours16_ ? fg : fg & 7) + bg * 16; }
+  // The colour number of PC colour `pc`: its RGB value in direct colour.
+  int Colour(int pc) const {
+    if (!direct_) return Ansi(pc);
+    const quorrand::Rgb rgb = quorrand::VgaColour(pc);
+    return (rgb.r << 16) | (rgb.g << 8) | rgb.b;
+  }
 
   std::size_t Drain() {
     fflush(out_);
@@ -249,13 +257,16 @@ class CursesScreen {
   FILE* out_ = nullptr;
   FILE* in_ = nullptr;
   SCREEN* screen_ = nullptr;
+  bool direct_ = false;
   bool colours16_ = false;
 };
 
 struct Row {
   std::string name, term;
+  std::string direct_term;  // where the renderer sends 24-bit colour: TERM's direct-colour kin
   std::size_t quorrand_page = 0, quorrand_run = 0, quorrand_move = 0;
   std::size_t curses_page = 0, curses_run = 0, curses_move = 0;
+  std::size_t direct_page = 0, direct_run = 0;
 };
 
 }  // namespace
@@ -280,6 +291,9 @@ int main() {
       std::printf("%s: terminfo has no entry for its TERM here; left out\n", target.name.c_str());
       continue;
     }
+    if (profile.depth == quorrand::ColourDepth::kTrueColour) {
+      row.direct_term = row.term.substr(0, row.term.find('-')) + "-direct";
+    }
     quorrand::TerminalScreen screen;
     row.quorrand_page = RendererBytes(frames, 0, first_page, profile, screen);
     row.quorrand_run = row.quorrand_page + RendererBytes(frames, first_page, frames.size(), profile, screen);
@@ -291,22 +305,43 @@ int main() {
     rows.push_back(row);
   }
   close(info_fd);
-  for (Row& row : rows) {
-    CursesScreen curses(row.term);
-    if (!curses.Ready()) continue;
+  // The curses library's bytes for the frames on `term`: the first page's, the session's and
+  // the move's; false where terminfo has no such TERM.
+  const auto replay = [&](const std::string& term, bool direct, std::size_t& page,
+                          std::size_t& run, std::size_t* move) {
+    CursesScreen curses(term, direct);
+    if (!curses.Ready()) return false;
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const std::size_t bytes = curses.Draw(frames[i]);
-      if (i < first_page) row.curses_page += bytes;
-      if (i >= marks.move_from && i < marks.move_to) row.curses_move += bytes;
-      row.curses_run += bytes;
+      if (i < first_page) page += bytes;
+      if (move != nullptr && i >= marks.move_from && i < marks.move_to) *move += bytes;
+      run += bytes;
+    }
+    return true;
+  };
+  for (Row& row : rows) {
+    replay(row.term, false, row.curses_page, row.curses_run, &row.curses_move);
+    if (row.direct_term.empty()) continue;
+    if (!replay(row.direct_term, true, row.direct_page, row.direct_run, nullptr)) {
+      row.direct_term.clear();
     }
   }
-  std::printf("%-12s %-22s %10s %10s %10s %10s %8s %8s\n", "terminal", "TERM", "page one",
+  std::printf("%-15s %-22s %10s %10s %10s %10s %8s %8s\n", "terminal", "TERM", "page one",
               "ncurses", "session", "ncurses", "move", "ncurses");
   for (const Row& row : rows) {
-    std::printf("%-12s %-22s %10zu %10zu %10zu %10zu %8zu %8zu\n", row.name.c_str(),
+    std::printf("%-15s %-22s %10zu %10zu %10zu %10zu %8zu %8zu\n", row.name.c_str(),
                 row.term.c_str(), row.quorrand_page, row.curses_page, row.quorrand_run,
                 row.curses_run, row.quorrand_move, row.curses_move);
+  }
+  std::printf("\nWhere the renderer sends the VGA's colours as 24-bit colour, ncursesw given the "
+              "same colours (on TERM's direct-colour entry):\n");
+  std::printf("%-15s %-22s %10s %10s %10s %10s\n", "terminal", "TERM", "page one", "ncurses",
+              "session", "ncurses");
+  for (const Row& row : rows) {
+    if (row.direct_term.empty()) continue;
+    std::printf("%-15s %-22s %10zu %10zu %10zu %10zu\n", row.name.c_str(),
+                row.direct_term.c_str(), row.quorrand_page, row.direct_page, row.quorrand_run,
+                row.direct_run);
   }
   return 0;
 }

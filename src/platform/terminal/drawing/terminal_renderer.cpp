@@ -113,13 +113,20 @@ class CellWriter {
   // would not give the blanks their colour: blinking ones may show a bright background.
   bool EraseRowAs(Cell cell) {
     const int count = kScreenCols - col_ + 1;
-    if (!profile_.erase_in_colour || col_ == 0 || (cell.attr & 0x80) != 0 ||
-        profile_.glyphs.line_drawing[cell.ch] || Glyph(cell) != " " ||
-        static_cast<std::size_t>(count) <= kEraseToRowEnd.size()) {
-      return false;
-    }
+    if (!Erasable(cell) || static_cast<std::size_t>(count) <= kEraseToRowEnd.size()) return false;
     TakeLook(cell);
     out_ += kEraseToRowEnd;
+    return true;
+  }
+
+  // After MoveTo: `count` blanks like `cell` from the cursor on, by erasing them where that
+  // and the move past them afterwards are shorter; the cursor stays. False (nothing sent)
+  // otherwise, as for EraseRowAs.
+  bool EraseAs(Cell cell, int count) {
+    const std::size_t sequence = 3 + Digits(count);  // EraseCharacters', and a move as long
+    if (!Erasable(cell) || 2 * sequence >= static_cast<std::size_t>(count)) return false;
+    TakeLook(cell);
+    out_ += EraseCharacters(count);
     return true;
   }
 
@@ -134,6 +141,12 @@ class CellWriter {
   int Attr() const { return attr_; }
 
  private:
+  // True when the terminal's erase leaves blanks that look like `cell`, at a known cursor.
+  bool Erasable(Cell cell) const {
+    return profile_.erase_in_colour && col_ != 0 && (cell.attr & 0x80) == 0 &&
+           !profile_.glyphs.line_drawing[cell.ch] && Glyph(cell) == " ";
+  }
+
   // Puts the look of `cell` in force.
   void TakeLook(Cell cell) {
     const int look = Look(cell);
@@ -262,10 +275,17 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
     writer.MoveTo(row, col);
     const Cell cell = next.cells[static_cast<std::size_t>(index)];
     const int row_end = index - col + kScreenCols;  // the row's last cell
-    if (std::all_of(cells_at(next, index + 1), cells_at(next, row_end + 1),
-                    [cell](Cell other) { return other == cell; }) &&
-        writer.EraseRowAs(cell)) {
+    const auto same = [cell](Cell other) { return other == cell; };
+    // Blanks to the end of the row, or a run of them where the terminal cannot repeat them.
+    const int blanks = static_cast<int>(
+        std::find_if_not(cells_at(next, index + 1), cells_at(next, row_end + 1), same) -
+        cells_at(next, index));
+    if (index + blanks > row_end && writer.EraseRowAs(cell)) {
       index = row_end;
+      continue;
+    }
+    if (!writer.CanRepeat(cell) && writer.EraseAs(cell, blanks)) {
+      index += blanks - 1;
       continue;
     }
     writer.Put(cell);

@@ -54,6 +54,10 @@ std::string RepeatCharacter(int count) {
   return Csi(count, 'b');
 }
 
+std::string EraseCharacters(int count) {
+  return Csi(count, 'X');
+}
+
 std::string SetCursorStyle(int style) {
   return std::string(kCsiPrefix) + std::to_string(style) + " q";
 }

@@ -57,6 +57,8 @@ inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 // EL: the rest of the row from the cursor blank (in the background in force, where the
 // terminal erases in colour); the cursor stays.
 inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
+// ECH: `count` cells from the cursor on blank, in the same way; the cursor stays.
+std::string EraseCharacters(int count);
 
 // DECSCUSR: the cursor's shape `style` (0 the terminal's default, 1..6 block, underline and
 // bar, each blinking then steady).
