@@ -108,9 +108,14 @@ if ('serviceWorker' in navigator && window.location.protocol !== 'file:') {
 }
 
 document.body.classList.toggle('touch', touch);
-// Off a touch screen the field is read-only: no caret, whose blinking would take the
-// processor while the program waits. (A phone needs it writable for its keyboard.)
-field.readOnly = !touch;
+// The field is read-only, without a caret, whose blinking would take the processor while the
+// program waits; on a touch screen a tap on it makes it writable, which brings up the phone's
+// keyboard, until it loses the focus.
+field.readOnly = true;
+if (touch) {
+  field.addEventListener('pointerdown', () => { field.readOnly = false; });
+  field.addEventListener('blur', () => { field.readOnly = true; });
+}
 
 screen.onPresent = () => mirror.changed();
 keyBuffer.onWait = () => mirror.settle();

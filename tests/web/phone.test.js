@@ -112,7 +112,10 @@ test('taps and the soft keyboard play the about pages, the form, the poem and a 
   // A tap on the screen gives it the keyboard (and brings up the phone's); until then a hint
   // says so.
   assert.match(await page.$eval('#hint', (h) => (h.hidden ? '' : h.textContent)), /Tap the screen/);
+  // Until then the field has no caret (whose blinking would keep the phone busy).
+  assert.equal(await page.$eval('#keyboard', (f) => f.readOnly), true);
   await page.tap('#keyboard');
+  assert.equal(await page.$eval('#keyboard', (f) => f.readOnly), false);
   assert.ok(await page.$eval('#hint', (h) => h.hidden), 'the hint has gone');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
   await soft('x');
