@@ -58,13 +58,17 @@ case "$mode" in
   *) quorrand_need_packages_for "$mode" ;;
 esac
 jobs="$(quorrand_jobs)"
+# Most tests wait (on a program in a pseudo-terminal, a child's end, a clock) rather than
+# compute, so ctest runs four at a time for each job unless QUORRAND_TEST_JOBS says otherwise:
+# the suite holds on a loaded machine.
+test_jobs="${QUORRAND_TEST_JOBS:-$((jobs * 4))}"
 
 case "$mode" in
   plain)
     build="$root/build/test"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQUORRAND_WERROR="$werror" >/dev/null
     cmake --build "$build" -j"$jobs"
-    run_suite "$build" -j"$jobs" --timeout 300
+    run_suite "$build" -j"$test_jobs" --timeout 300
     ;;
   sanitize)
     build="$root/build/sanitize"
@@ -72,7 +76,7 @@ case "$mode" in
       -DQUORRAND_SANITIZE=ON >/dev/null
     cmake --build "$build" -j"$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      run_suite "$build" -j"$jobs" --timeout 600
+      run_suite "$build" -j"$test_jobs" --timeout 600
     ;;
   fuzz)
     build="$root/build/fuzz"
