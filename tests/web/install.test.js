@@ -4,6 +4,7 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { PAGE_DIR, launch, screenOf, serve } = require('./support.js');
@@ -70,4 +71,33 @@ test('the browser finds it installable, and a second visit plays with the networ
   assert.deepEqual(errors, []);
   await page.setOfflineMode(false);
   await page.close();
+});
+
+test('a new build is fetched while the old one serves, and taken on the next visit', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorrand-page-'));
+  fs.cpSync(PAGE_DIR, dir, { recursive: true });
+  const own = await serve(dir);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const title = () => page.evaluate(() => document.title);
+    await page.goto(own.url);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
+    // The next build: another page, and its service worker with another version.
+    const index = path.join(dir, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>Quorrand</title>',
+                                                                   '<title>Quorrand, rebuilt</title>'));
+    const worker = path.join(dir, 'sw.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/quorrand-[0-9a-f]+/, 'quorrand-next'));
+    await page.reload();
+    assert.equal(await title(), 'Quorrand', 'the visit in progress keeps the build it began with');
+    await page.waitForFunction(async () => (await caches.keys()).includes('quorrand-next'), WAIT);
+    await page.waitForFunction(async () => (await caches.keys()).length === 1, WAIT);
+    await page.reload();
+    assert.equal(await title(), 'Quorrand, rebuilt');
+  } finally {
+    await context.close();
+    await own.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
