@@ -7,12 +7,30 @@
 #   error.png   the run-time error report of a search where no file can be made
 #   session.gif a whole session as it moves: the about pages, the form, a search with its plea,
 #               the found window blinking and the farewell (frames taken all through it)
+# With --terminals it takes instead the found window in each terminal the README's table shows
+# (terminal-NAME.png: xterm, urxvt, st, xfce4-terminal, lxterminal, kitty, Konsole, alacritty,
+# mlterm, qterminal, and tmux and screen inside xterm), each started as it comes, and the
+# program's output through script(1) as its log.
 # Installs what it needs like the other scripts. Run it again after the screens changed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=setup.sh
 source "$root/scripts/setup.sh"
-quorrand_need_packages_for screenshots
+terminals=
+case "${1:-}" in
+  "") ;;
+  --terminals)
+    terminals=yes
+    shift
+    ;;
+  *) echo "usage: $0 [--terminals [NAME...]]" >&2; exit 2 ;;
+esac
+only=("$@")  # with --terminals: these terminals alone
+if [ -n "$terminals" ]; then
+  quorrand_need_packages_for terminal-shots
+else
+  quorrand_need_packages_for screenshots
+fi
 
 binary="$(quorrand_build_release "$root" --target quorrand)"
 out="$root/doc/screenshots"
@@ -178,6 +196,75 @@ keys_slowly() {
 
 home="$scratch/home"
 mkdir -p "$home"
+
+# terminal_shot NAME TERMINAL-COMMAND...: runs the program, its output logged by script(1), in
+# the terminal that the command starts (the command ends with the option that runs a program),
+# finds its window, searches for README.TXT and takes the window with the found window on it.
+terminal_shot() {
+  local name="$1" pid
+  shift
+  if [ "${#only[@]}" -gt 0 ] && [[ " ${only[*]} " != *" $name "* ]]; then return 0; fi
+  log="$scratch/$name.log"
+  : >"$log"
+  (cd "$home" && exec "$@" script -qfc "$program" "$log" >/dev/null 2>&1) &
+  pid=$!
+  window=
+  for _ in $(seq 100); do
+    window="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -1)" || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "no window for $name" >&2
+    kill "$pid" 2>/dev/null || true
+    return 0
+  fi
+  # A terminal with no option for its size is made large enough for 80x25.
+  [ -z "${SHOT_SIZE:-}" ] || xdotool windowsize "$window" ${SHOT_SIZE}
+  # Keys go where the pointer is: there is no window manager.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))"
+  if pass_about_pages && search_for_readme && wait_for "$log" "FOUND"; then
+    # Terminals that draw with OpenGL are taken from the screen rather than from their window.
+    # "I FOUND IT!!!" blinks: of a few shots the one that shows it (the most detail) is kept.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local best=0 size i
+    for i in 1 2 3 4 5; do
+      import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$scratch/$name-$i.png"
+      size="$(stat -c %s "$scratch/$name-$i.png")"
+      if [ "$size" -gt "$best" ]; then
+        best="$size"
+        cp "$scratch/$name-$i.png" "$out/terminal-$name.png"
+      fi
+      sleep 0.23
+    done
+    echo "wrote doc/screenshots/terminal-$name.png"
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+if [ -n "$terminals" ]; then
+  font="DejaVu Sans Mono"
+  terminal_shot xterm xterm -geometry 80x25 -fa "$font" -fs 12 -e
+  terminal_shot urxvt urxvt -geometry 80x25 -fn "xft:$font:size=12" -e
+  terminal_shot st stterm -g 80x25 -f "$font:size=12" -e
+  terminal_shot xfce4-terminal xfce4-terminal --disable-server --geometry=80x25 \
+    --font="$font 12" --hide-menubar --hide-toolbar --hide-scrollbar -x
+  terminal_shot lxterminal lxterminal --geometry=80x25 -e
+  terminal_shot kitty kitty -o remember_window_size=no -o initial_window_width=80c \
+    -o initial_window_height=25c -o font_family="$font" -o font_size=12
+  terminal_shot konsole konsole --hide-menubar --hide-tabbar -p TerminalColumns=80 \
+    -p TerminalRows=25 -e
+  terminal_shot alacritty alacritty -o window.dimensions.columns=80 \
+    -o window.dimensions.lines=25 -o "font.normal.family=$font" -o font.size=12 -e
+  terminal_shot mlterm mlterm -g 80x25 -e
+  SHOT_SIZE="900 720" terminal_shot qterminal qterminal -e
+  # tmux's status line takes a row.
+  terminal_shot tmux xterm -geometry 80x26 -fa "$font" -fs 12 -e tmux -f /dev/null new-session
+  terminal_shot screen xterm -geometry 80x25 -fa "$font" -fs 12 -e screen
+  exit 0
+fi
 
 # The whole session, recorded from the program's first screen to its farewell.
 xterm_options=("${moving_xterm[@]}")

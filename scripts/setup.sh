@@ -71,6 +71,10 @@ QUORRAND_DEB_PACKAGES=(dpkg-dev lintian mandoc)
 # a way to type into it, ImageMagick to save its window as PNG and to make the moving
 # picture of frames, and gifsicle to make that small.
 QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool imagemagick gifsicle)
+# The terminals the README shows the program in (scripts/screenshots.sh --terminals), beside
+# xterm: each that Debian ships and that draws under a virtual X server.
+QUORRAND_TERMINAL_SHOT_PACKAGES=(rxvt-unicode stterm xfce4-terminal lxterminal kitty konsole
+  alacritty mlterm qterminal tmux screen bsdutils)
 
 # What building the web page needs, and what its browser test needs on top (node and npm come
 # from Debian's nodejs and npm unless they are installed already: see quorrand_need_node).
@@ -97,7 +101,8 @@ quorrand_clang_rt_package() {
 }
 
 # The packages a task needs, all at once: build, test, sanitize, fuzz, bench, package,
-# screenshots, web (the page), web-test (the page and its browser test) or font (the page's font).
+# screenshots, terminal-shots (the program in each terminal), web (the page), web-test (the page
+# and its browser test) or font (the page's font).
 quorrand_packages_for() {
   case "$1" in
     build) echo "${QUORRAND_BUILD_PACKAGES[*]}" ;;
@@ -106,6 +111,10 @@ quorrand_packages_for() {
     bench) echo "${QUORRAND_BUILD_PACKAGES[*]} libbenchmark-dev libvterm-dev ncurses-term" ;;
     package) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_DEB_PACKAGES[*]}" ;;
     screenshots) echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_SCREENSHOT_PACKAGES[*]}" ;;
+    terminal-shots)
+      echo "${QUORRAND_BUILD_PACKAGES[*]} ${QUORRAND_SCREENSHOT_PACKAGES[*]}" \
+        "${QUORRAND_TERMINAL_SHOT_PACKAGES[*]}"
+      ;;
     web) echo "${QUORRAND_WEB_PACKAGES[*]}" ;;
     web-test) echo "${QUORRAND_WEB_PACKAGES[*]} ${QUORRAND_WEB_TEST_PACKAGES[*]}" ;;
     font) echo "${QUORRAND_FONT_PACKAGES[*]}" ;;

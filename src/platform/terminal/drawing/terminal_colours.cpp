@@ -109,7 +109,13 @@ SgrLook LookOf(int cell_look, ColourDepth depth, bool blink) {
   return look;
 }
 
-std::string FullSgr(const SgrLook& look, ColourDepth depth) {
+std::string FullSgr(const SgrLook& look, ColourDepth depth, bool reset_apart) {
+  if (reset_apart && depth != ColourDepth::kMonochrome) {
+    // The reset alone, then the rest without the 0 and its semicolon.
+    const std::string joined = FullSgr(look, depth, false);
+    return std::string(kCsiPrefix) + "0m" + std::string(kCsiPrefix) +
+           joined.substr(kCsiPrefix.size() + 2);
+  }
   std::string out(kCsiPrefix);
   out += '0';
   if (depth == ColourDepth::kMonochrome) {
@@ -128,11 +134,11 @@ std::string FullSgr(const SgrLook& look, ColourDepth depth) {
 
 }  // namespace
 
-std::string AttrSgr(int look, ColourDepth depth, bool blink) {
-  return FullSgr(LookOf(look, depth, blink), depth);
+std::string AttrSgr(int look, ColourDepth depth, bool blink, bool reset_apart) {
+  return FullSgr(LookOf(look, depth, blink), depth, reset_apart);
 }
 
-std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink) {
+std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink, bool reset_apart) {
   const SgrLook was = LookOf(from, depth, blink), next = LookOf(to, depth, blink);
   std::string parts;
   const auto part = [&parts](bool changed, const std::string& sgr) {
@@ -154,7 +160,7 @@ std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink) {
   part(was.bg != next.bg, next.bg);
   if (parts.empty()) return parts;
   std::string change = std::string(kCsiPrefix) + parts + 'm';
-  std::string full = FullSgr(next, depth);
+  std::string full = FullSgr(next, depth, reset_apart);
   return full.size() < change.size() ? full : change;
 }
 

@@ -36,12 +36,15 @@ inline constexpr int kGlyphNeverBold = 0x100;
 
 // The SGR sequence (ESC [ ... m) that draws `look` (an attribute, above) at `depth`, starting
 // from a reset so that it does not depend on what was drawn before. With `blink` false the
-// blink bit is not drawn (the caller blinks those cells itself).
-std::string AttrSgr(int look, ColourDepth depth, bool blink);
+// blink bit is not drawn (the caller blinks those cells itself). With `reset_apart` the reset
+// is a sequence of its own, before the colours (mlterm drops the 24-bit colours of an SGR that
+// starts with a reset).
+std::string AttrSgr(int look, ColourDepth depth, bool blink, bool reset_apart = false);
 
 // The SGR sequence that turns a terminal drawing `from` into one drawing `to`: only the parts
 // that differ (a colour, bold, blink...), or the whole of AttrSgr where that is shorter. Empty
 // when the two look alike at `depth`.
-std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink);
+std::string AttrSgrChange(int from, int to, ColourDepth depth, bool blink,
+                          bool reset_apart = false);
 
 }  // namespace quorrand

@@ -32,6 +32,9 @@ struct TerminalProfile {
   // bitmap font, and a multiplexer that passes bold on to such a terminal): where bright is
   // bold, the glyphs that fill their cell are drawn without it (terminal_colours.h).
   bool bold_struck_twice = false;
+  // An SGR that starts with a reset loses its 24-bit colours there (mlterm): the reset goes
+  // alone (AttrSgr).
+  bool sgr_reset_apart = false;
   GlyphSet glyphs;                 // the bytes for each character
   std::string enter_line_drawing;  // smacs
   std::string exit_line_drawing;   // rmacs

@@ -151,8 +151,9 @@ class CellWriter {
   void TakeLook(Cell cell) {
     const int look = Look(cell);
     if (look == attr_) return;
-    out_ += attr_ < 0 ? AttrSgr(look, profile_.depth, profile_.blink)
-                      : AttrSgrChange(attr_, look, profile_.depth, profile_.blink);
+    out_ += attr_ < 0 ? AttrSgr(look, profile_.depth, profile_.blink, profile_.sgr_reset_apart)
+                      : AttrSgrChange(attr_, look, profile_.depth, profile_.blink,
+                                      profile_.sgr_reset_apart);
     attr_ = look;
   }
 

@@ -149,6 +149,7 @@ const TerminalKind kKinds[] = {
         .terms = kMltermTerms,
         .direct_colour = true,  // whatever its terminfo entry's eight colours say
         .blinks = false,        // 3.9 shows SGR 5 text steady
+        .sgr_reset_apart = true,
         // It takes cursor shapes and reports its own (DECRQSS), but not the cursor's colour.
         .cursor_shapes = Takes::kYes,
         .cursor_style = 2,

@@ -69,6 +69,9 @@ struct TerminalKind {
   // multiplexer passes bold on to the terminal outside, often an xterm). Elsewhere bold is a
   // bright colour or a bold face (the Linux console shows bold as bright and nothing else).
   bool bold_struck_twice = false;
+  // It drops the colours of an SGR that starts with a reset (0;38;2;...): the reset is sent
+  // alone (mlterm 3.9).
+  bool sgr_reset_apart = false;
   Takes cursor_shapes = Takes::kTerminfo;  // DECSCUSR; kTerminfo: where terminfo has Ss
   // Its own default cursor shape (DECSCUSR), put back where neither the terminal said the
   // user's nor terminfo has Se: 0 is "the terminal's own default" where the kind takes that.

@@ -351,6 +351,7 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKi
   profile.depth = ChooseColourDepth(facts, kind);
   profile.blink = kind.blinks;
   profile.bold_struck_twice = kind.bold_struck_twice;
+  profile.sgr_reset_apart = kind.sgr_reset_apart;
   profile.cursor_shapes =
       kind.cursor_shapes == Takes::kYes || (kind.cursor_shapes == Takes::kTerminfo &&
                                             !facts.String(Capability::kSetCursorStyle).empty());

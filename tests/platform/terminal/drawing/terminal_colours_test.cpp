@@ -74,6 +74,16 @@ TEST(TerminalColours, SgrPerDepth) {
   }
 }
 
+// mlterm drops the 24-bit colours of an SGR that starts with a reset: there the reset goes
+// alone; a change without a reset is as elsewhere.
+TEST(TerminalColours, TheResetApartFromTheColoursWhereTheTerminalNeedsIt) {
+  EXPECT_EQ(AttrSgr(0xCE, ColourDepth::kTrueColour, true, true),
+            "\x1b[0m\x1b[5;38;2;255;255;85;48;2;170;0;0m");
+  EXPECT_EQ(AttrSgr(0x07, ColourDepth::kMonochrome, true, true), "\x1b[0;2m");
+  EXPECT_EQ(AttrSgrChange(0x1E, 0x1F, ColourDepth::kTrueColour, true, true),
+            "\x1b[38;2;255;255;255m");
+}
+
 TEST(TerminalColours, SgrChangesOnlyWhatDiffers) {
   struct Case {
     ScreenAttr from, to;
