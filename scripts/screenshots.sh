@@ -246,7 +246,9 @@ terminal_shot() {
 
 if [ -n "$terminals" ]; then
   font="DejaVu Sans Mono"
-  terminal_shot xterm xterm -geometry 80x25 -fa "$font" -fs 12 -e
+  # xterm's blink is slow to catch: in the still picture it shows as bold.
+  blink_as_bold=(-xrm 'XTerm*showBlinkAsBold: true')
+  terminal_shot xterm xterm -geometry 80x25 -fa "$font" -fs 12 "${blink_as_bold[@]}" -e
   terminal_shot urxvt urxvt -geometry 80x25 -fn "xft:$font:size=12" -e
   terminal_shot st stterm -g 80x25 -f "$font:size=12" -e
   terminal_shot xfce4-terminal xfce4-terminal --disable-server --geometry=80x25 \
@@ -261,8 +263,9 @@ if [ -n "$terminals" ]; then
   terminal_shot mlterm mlterm -g 80x25 -e
   SHOT_SIZE="900 720" terminal_shot qterminal qterminal -e
   # tmux's status line takes a row.
-  terminal_shot tmux xterm -geometry 80x26 -fa "$font" -fs 12 -e tmux -f /dev/null new-session
-  terminal_shot screen xterm -geometry 80x25 -fa "$font" -fs 12 -e screen
+  terminal_shot tmux xterm -geometry 80x26 -fa "$font" -fs 12 "${blink_as_bold[@]}" \
+    -e tmux -f /dev/null new-session
+  terminal_shot screen xterm -geometry 80x25 -fa "$font" -fs 12 "${blink_as_bold[@]}" -e screen
   exit 0
 fi
 
