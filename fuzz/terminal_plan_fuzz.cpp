@@ -30,10 +30,8 @@ void Check(bool condition) {
 // True where `value` could be a string of terminfo's that the model and the plan read alike:
 // each private mode sequence in it (CSI ? Pm h, l, s or r) lists modes of one to five digits,
 // not too many of them (a terminal ignores an empty field or an absurd one, where the model
-// would count it), and it has no CSI M, which the plan's tokenizer reads as a mouse report
-// with the three bytes after it.
+// would count it).
 bool ModelReads(std::string_view value) {
-  if (value.find("\x1b[M") != std::string_view::npos) return false;
   for (std::size_t at = value.find("\x1b[?"); at != std::string_view::npos;
        at = value.find("\x1b[?", at + 1)) {
     const std::size_t end = std::min(value.find_first_not_of("0123456789;", at + 3), value.size());

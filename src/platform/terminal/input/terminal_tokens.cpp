@@ -322,7 +322,17 @@ TerminalTokenizer::Look TerminalTokenizer::LookAtCsi(bool timed_out, TokenSink& 
     return {true, 4};
   }
   if (byte_at(2) == 'M') {
-    // A classic mouse report: Esc [ M and three raw bytes.
+    // A classic mouse report: Esc [ M and three bytes, each 32 and a value, never a control
+    // byte. Before a control byte (the Esc of an answer or of the next key) Esc [ M is a
+    // sequence of its own: delete-line in a terminfo string, a key on some terminals.
+    for (std::size_t i = 3; i < size; ++i) {
+      if (byte_at(i) >= 0x20) continue;
+      Begin(TerminalToken::Kind::kCsi);
+      ParseParameters({}, true, token_);
+      token_.byte = 'M';
+      Finish(3, State::kGround, sink);
+      return {true, 3};
+    }
     if (size < 6) return timed_out ? dropped(size) : Look{};
     return dropped(6);
   }

@@ -232,7 +232,9 @@ TEST(KeyDecoder, ReportsAndUnknownSequencesAreSwallowed) {
       {"cursor position report", {"\x1b[12;40Rk"}, Text("k")},
       {"device attributes", {"\x1b[?62;22ck\x1b[>41;330;0ck"}, Text("kk")},
       {"SGR mouse", {"\x1b[<0;10;5M\x1b[<0;10;5mk"}, Text("k")},
-      {"classic mouse with raw bytes", {"\x1b[M !!k\x1b[M\x1b\x1b\x1bk"}, Text("kk")},
+      {"classic mouse with raw bytes", {"\x1b[M !!k\x1b[M\xff\x80\x7fk"}, Text("kk")},
+      // Never one whose bytes are control bytes: the key after CSI M comes through.
+      {"CSI M before a key", {"\x1b[M\x1b[Ak\x1b[M\rk"}, {Ext(kScanUp), Ch('k'), Ch(kKeyEnter), Ch('k')}},
       {"unknown numbered key", {"\x1b[99~k"}, Text("k")},
       {"unknown final byte and many fields", {"\x1b[1;2;3;4;5;6;7;8;9;10xk"}, Text("k")},
       {"mode report with intermediates", {"\x1b[?1;2$yk\x1b[2;1$yk"}, Text("kk")},

@@ -96,6 +96,10 @@ TEST(TerminalTokenizer, CutsEachFormIntoItsTokens) {
       {"SS3", {"\x1bOP\x1bO5Q\x1bOj"}, {"SS3  P", "SS3 5 Q", "SS3  j"}},
       {"the Linux console's keys", {"\x1b[[A\x1b[[\r"}, {"Linux A", "dropped \\e[[", "\\x0d"}},
       {"a mouse report", {"\x1b[M !!k"}, {"dropped \\e[M !!", "k"}},
+      // Its bytes are never control bytes: before one, CSI M is a sequence of its own.
+      {"CSI M before a control byte",
+       {"\x1b[M\x1b[?1049h\x1b[M !\r"},
+       {"CSI  M", "CSI ? 1049 h", "CSI  M", " ", "!", "\\x0d"}},
       {"strings",
        {"\x1bP1$r2 q\x1b\\\x1b]12;rgb:0/0/0\x07\x1b_a\x1b\\\x1b^b\x07"},
        {"DCS 1$r2 q", "OSC 12;rgb:0/0/0", "APC a", "PM b"}},

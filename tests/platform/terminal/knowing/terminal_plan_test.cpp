@@ -611,6 +611,16 @@ TEST(TerminalPlan, AModeIsChangedOnlyWhereItCanBeGivenBack) {
     no_rmkx.strings.erase("rmkx");
     EXPECT_EQ(MakeTerminalPlan(no_rmkx).setup.find("\x1b="), std::string::npos);
   }
+  // The switch after a delete-line (CSI M, whose next bytes are no mouse report's) is still
+  // seen, and given back as the terminal said, not as terminfo's smam.
+  Strings after_delete_line = strings;
+  after_delete_line["rmam"] = "\x1b[M\x1b[?7l";
+  after_delete_line["smam"] = "\x1b[?7h";
+  const std::string restore =
+      MakeTerminalPlan(Facts("st-256color", 256, after_delete_line, {}, {{6}, {}, "", {{7, kOff}}}))
+          .restore;
+  EXPECT_NE(restore.find("\x1b[?7l"), std::string::npos) << EscapedBytes(restore);
+  EXPECT_EQ(restore.find("\x1b[?7h"), std::string::npos) << EscapedBytes(restore);
   // An alternate screen without its way back is not entered: the screen is cleared instead.
   TerminalFacts no_rmcup = Facts("xterm-256color", 256, kXtermStrings);
   no_rmcup.strings.erase("rmcup");
