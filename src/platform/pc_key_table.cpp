@@ -21,14 +21,25 @@ constexpr PcKeyRow Grey(PcKey key, std::string_view name, std::uint8_t plain, st
                         std::uint8_t alt, TerminalKeyForms terminal) {
   return {key, name, Ext(plain), Ext(plain), Ext(ctrl), Ext(alt), terminal};
 }
-// The arrows, Home and End: a letter in both CSI and SS3.
-constexpr TerminalKeyForms Letter(char final, std::string_view terminfo, std::uint8_t number = 0,
-                                  std::uint8_t rxvt_number = 0) {
-  return {final, number, rxvt_number, final, 0, 0, terminfo, false};
+// Home and End: a letter in both CSI and SS3, and numbers.
+constexpr TerminalKeyForms Letter(char final, std::string_view terminfo, std::uint8_t number,
+                                  std::uint8_t rxvt_number) {
+  return {.csi_final = final,
+          .number = number,
+          .rxvt_number = rxvt_number,
+          .ss3_final = final,
+          .terminfo = terminfo};
+}
+// The arrows: a letter in both CSI and SS3, and in lower case rxvt's.
+constexpr TerminalKeyForms Arrow(char final, std::string_view terminfo) {
+  return {.csi_final = final,
+          .ss3_final = final,
+          .terminfo = terminfo,
+          .rxvt_final = static_cast<char>(final - 'A' + 'a')};
 }
 // Ins, Del, PgUp and PgDn: a number.
 constexpr TerminalKeyForms Numbered(std::uint8_t number, std::string_view terminfo) {
-  return {0, number, 0, 0, 0, 0, terminfo, false};
+  return {.number = number, .terminfo = terminfo};
 }
 constexpr PcKeyRow Function(int n) {
   constexpr std::string_view kNames[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
@@ -38,7 +49,7 @@ constexpr PcKeyRow Function(int n) {
   // The VT220's numbers skip 16 and 22.
   constexpr std::uint8_t kNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
   const PcKey key = FunctionKey(n);
-  TerminalKeyForms terminal{0, kNumbers[n - 1], 0, 0, 0, 0, kTerminfo[n - 1], false};
+  TerminalKeyForms terminal{.number = kNumbers[n - 1], .terminfo = kTerminfo[n - 1]};
   if (n <= 4) {
     // F1..F4 are also SS3 P..S and CSI P..S, but for F3: "CSI 1;5 R" is also a cursor position
     // report, which must never become a key.
@@ -58,10 +69,11 @@ constexpr PcKeyRow Function(int n) {
           terminal};
 }
 
-// Terminfo names only Tab's Shift form, the back tab. Backspace sends DEL (127) on most
-// terminals, its plain Ctrl+H (8) on some.
-constexpr TerminalKeyForms kTabForms{0, 0, 0, 0, 0, 0, "kcbt", true};
-constexpr TerminalKeyForms kBackspaceForms{0, 0, 0, 0, 0, 127, "", false};
+// Terminfo names only Tab's Shift form, the back tab (CSI Z). Backspace sends DEL (127) on
+// most terminals, its plain Ctrl+H (8) on some.
+constexpr TerminalKeyForms kTabForms{.terminfo = "kcbt", .terminfo_shift = true,
+                                     .shift_csi_final = 'Z'};
+constexpr TerminalKeyForms kBackspaceForms{.code = 127};
 
 constexpr std::array<PcKeyRow, 26> kRows = {{
     {PcKey::kEsc, "Escape", Ch(kKeyEsc), Ch(kKeyEsc), Ch(kKeyEsc), Ext(0x01), {}},
@@ -69,10 +81,10 @@ constexpr std::array<PcKeyRow, 26> kRows = {{
     {PcKey::kTab, "Tab", Ch(kKeyTab), Ext(kScanShiftTab), Ext(0x94), Ext(0xA5), kTabForms},
     {PcKey::kBackspace, "Backspace", Ch(kKeyBackspace), Ch(kKeyBackspace), Ch(127), Ext(0x0E),
      kBackspaceForms},
-    Grey(PcKey::kUp, "ArrowUp", kScanUp, 0x8D, 0x98, Letter('A', "kcuu1")),
-    Grey(PcKey::kDown, "ArrowDown", kScanDown, 0x91, 0xA0, Letter('B', "kcud1")),
-    Grey(PcKey::kLeft, "ArrowLeft", kScanLeft, 0x73, 0x9B, Letter('D', "kcub1")),
-    Grey(PcKey::kRight, "ArrowRight", kScanRight, 0x74, 0x9D, Letter('C', "kcuf1")),
+    Grey(PcKey::kUp, "ArrowUp", kScanUp, 0x8D, 0x98, Arrow('A', "kcuu1")),
+    Grey(PcKey::kDown, "ArrowDown", kScanDown, 0x91, 0xA0, Arrow('B', "kcud1")),
+    Grey(PcKey::kLeft, "ArrowLeft", kScanLeft, 0x73, 0x9B, Arrow('D', "kcub1")),
+    Grey(PcKey::kRight, "ArrowRight", kScanRight, 0x74, 0x9D, Arrow('C', "kcuf1")),
     Grey(PcKey::kHome, "Home", kScanHome, 0x77, 0x97, Letter('H', "khome", 1, 7)),
     Grey(PcKey::kEnd, "End", kScanEnd, 0x75, 0x9F, Letter('F', "kend", 4, 8)),
     Grey(PcKey::kPgUp, "PageUp", kScanPgUp, 0x84, 0x99, Numbered(5, "kpp")),
@@ -92,6 +104,18 @@ constexpr std::array<PcKeyRow, 26> kRows = {{
     Function(11),
     Function(12),
 }};
+
+// The application keypad: Enter, Tab and '=' (SS3 M, I, X), then j..y for * + , - . / and the
+// digits 0..9.
+constexpr std::array<KeypadRow, 19> MakeKeypadRows() {
+  std::array<KeypadRow, 19> rows{{{'M', kKeyEnter}, {'I', kKeyTab}, {'X', '='}}};
+  constexpr char kCharacters[] = "*+,-./0123456789";
+  for (std::size_t i = 0; i + 1 < sizeof kCharacters; ++i) {
+    rows[3 + i] = {static_cast<char>('j' + i), static_cast<std::uint8_t>(kCharacters[i])};
+  }
+  return rows;
+}
+constexpr std::array<KeypadRow, 19> kKeypadRows = MakeKeypadRows();
 
 constexpr bool InOrder() {
   for (std::size_t i = 0; i < kRows.size(); ++i) {
@@ -139,6 +163,10 @@ const PcKeyRow* FindPcKey(std::string_view name) {
     if (row.name == name) return &row;
   }
   return nullptr;
+}
+
+std::span<const KeypadRow> KeypadRows() {
+  return kKeypadRows;
 }
 
 std::span<const AltCharacterRow> AltCharacterRows() {

@@ -1,8 +1,9 @@
 // The keys of the PC keyboard that type no character of their own (Esc, Enter, Tab, Backspace,
 // the cursor block and the function keys) and the keystroke each gives with each modifier, as
-// the enhanced keyboard's BIOS reports them, with the forms terminals send each in; and the
-// characters that give a scan code of their own with Alt. It is the one table both front ends
-// read keys through: the terminal's key decoder and the web page's keyboard events.
+// the enhanced keyboard's BIOS reports them, with the forms terminals send each in; the
+// characters that give a scan code of their own with Alt; and the application keypad's forms.
+// It is the one table both front ends read keys through: the terminal's key decoder and the
+// web page's keyboard events.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,13 @@ struct TerminalKeyForms {
   std::uint8_t code = 0;
   // The terminfo capability that names what the key sends; with `terminfo_shift`, what it
   // sends with Shift (terminfo names Tab only as the back tab).
-  std::string_view terminfo;
+  std::string_view terminfo = {};
   bool terminfo_shift = false;
+  // rxvt's final byte for it: "CSI a" is the key with Shift, "SS3 a" with Ctrl (the arrows).
+  char rxvt_final = 0;
+  // "CSI Z": the final byte of its form with Shift, whatever modifier parameter follows (the
+  // back tab).
+  char shift_csi_final = 0;
 };
 
 // One key of the table. A keystroke {0, 0} means that the PC gives none for that combination.
@@ -93,8 +99,18 @@ struct AltCharacterRow {
   std::uint8_t scan;      // the scan code the PC gives for Alt with it
 };
 
+// A key of the application keypad: what it types on the PC, where a terminal sends it as an
+// SS3 sequence ("SS3 j" is '*').
+struct KeypadRow {
+  char ss3_final;
+  std::uint8_t character;  // Enter, Tab, '=', '*', '+', ',', '-', '.', '/', '0'..'9'
+};
+
 // Every row, in the order of PcKey.
 std::span<const PcKeyRow> PcKeyRows();
+
+// Every key of the application keypad.
+std::span<const KeypadRow> KeypadRows();
 
 // The keystroke of `key` with `modifiers`; Alt outranks Ctrl and Ctrl outranks Shift, as on
 // the PC. {0, 0} where the PC gives none.

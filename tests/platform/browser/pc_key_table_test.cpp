@@ -39,6 +39,14 @@ std::vector<std::string> TerminalForms(PcKey key, int m) {
     return m == 1 ? std::vector<std::string>{kCsi + final, "\x1bO" + std::string(1, final)}
                   : std::vector<std::string>{kCsi + "1;" + mod + final};
   };
+  // The arrows, also in rxvt's forms: CSI a..d with Shift, SS3 a..d with Ctrl.
+  auto arrow = [&](char final) {
+    std::vector<std::string> forms = letter(final);
+    const std::string rxvt(1, static_cast<char>(final - 'A' + 'a'));
+    if (m == 2) forms.push_back(kCsi + rxvt);
+    if (m == 5) forms.push_back("\x1bO" + rxvt);
+    return forms;
+  };
   auto numbered = [&](int n) {
     return std::vector<std::string>{kCsi + std::to_string(n) + (m == 1 ? "" : ";" + mod) + "~"};
   };
@@ -60,13 +68,13 @@ std::vector<std::string> TerminalForms(PcKey key, int m) {
     case PcKey::kBackspace:
       return coded(127, "\x7f");
     case PcKey::kUp:
-      return letter('A');
+      return arrow('A');
     case PcKey::kDown:
-      return letter('B');
+      return arrow('B');
     case PcKey::kRight:
-      return letter('C');
+      return arrow('C');
     case PcKey::kLeft:
-      return letter('D');
+      return arrow('D');
     case PcKey::kHome:
       return letter('H');
     case PcKey::kEnd:

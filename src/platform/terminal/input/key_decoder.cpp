@@ -40,6 +40,14 @@ const PcKeyRow* KeyWhose(Match matches) {
   return nullptr;
 }
 
+// The key whose final byte in the form `form` (a field of TerminalKeyForms) is `final`, or
+// nullptr.
+const PcKeyRow* KeyByFinal(char TerminalKeyForms::*form, std::uint8_t final) {
+  return KeyWhose([form, final](const TerminalKeyForms& forms) {
+    return forms.*form != 0 && static_cast<std::uint8_t>(forms.*form) == final;
+  });
+}
+
 // An 8-bit meta byte (Alt sets the high bit): Alt with the character underneath.
 KeyStroke MetaKey(std::uint8_t byte) {
   return AltKey(byte & 0x7Fu);
@@ -101,24 +109,19 @@ KeyStroke CsiKey(const TerminalToken& token) {
   const bool letter_form = plain || first <= 1;
   const KeyModifiers mods = ModifiersOf(token.Param(1, 1));
   const std::uint8_t final = token.byte;
-  if (const PcKeyRow* row = KeyWhose([final](const TerminalKeyForms& forms) {
-        return forms.csi_final != 0 && forms.csi_final == final;
-      })) {
+  if (const PcKeyRow* row = KeyByFinal(&TerminalKeyForms::csi_final, final)) {
     return letter_form ? PcKeyStroke(row->key, mods) : kNoKey;
   }
-  // "CSI 1;5R" could be Ctrl+F3 but is also a cursor position report, which must never
-  // turn into a key; so R stands for no key in the table.
-  if (final >= 'a' && final <= 'd') {
-    // rxvt's shifted arrows end in a..d; Shift leaves an arrow as it is on the PC.
-    if (!plain) return kNoKey;
-    return PcKeyStroke(KeyWhose([final](const TerminalKeyForms& forms) {
-                         return forms.csi_final == final - 'a' + 'A';
-                       })->key,
-                       {});
+  // ("CSI 1;5R" could be Ctrl+F3 but is also a cursor position report, which must never turn
+  // into a key; so R is no CSI final in the table.) rxvt's shifted arrows, plain only.
+  if (const PcKeyRow* row = KeyByFinal(&TerminalKeyForms::rxvt_final, final)) {
+    return plain ? PcKeyStroke(row->key, {.shift = true}) : kNoKey;
+  }
+  // The back tab, whatever modifier follows.
+  if (const PcKeyRow* row = KeyByFinal(&TerminalKeyForms::shift_csi_final, final)) {
+    return letter_form ? PcKeyStroke(row->key, {.shift = true}) : kNoKey;
   }
   switch (final) {
-    case 'Z':
-      return letter_form ? Extended(kScanShiftTab) : kNoKey;
     case '~':
       if (first == 27 && n.size() >= 3) return CodedKey(n[2], n[1]);
       return NumberedKey(first, mods);
@@ -142,31 +145,16 @@ KeyStroke Ss3Key(const TerminalToken& token) {
   const std::uint8_t final = token.byte;
   const bool numbers = token.numbers && token.params.size() <= kMaxKeyFields;
   const KeyModifiers mods = numbers ? ModifiersOf(token.params.back()) : KeyModifiers{};
-  const auto ss3 = [](std::uint8_t letter) {
-    return KeyWhose([letter](const TerminalKeyForms& forms) {
-      return forms.ss3_final != 0 && forms.ss3_final == letter;
-    });
-  };
-  if (const PcKeyRow* row = ss3(final)) return PcKeyStroke(row->key, mods);
-  // rxvt's Ctrl+arrows end in a..d.
-  if (final >= 'a' && final <= 'd') {
-    return PcKeyStroke(ss3(static_cast<std::uint8_t>(final - 'a' + 'A'))->key,
-                       {false, true, false});
+  if (const PcKeyRow* row = KeyByFinal(&TerminalKeyForms::ss3_final, final)) {
+    return PcKeyStroke(row->key, mods);
   }
-  switch (final) {
-    case 'M':
-      return Ordinary(kKeyEnter);
-    case 'I':
-      return Ordinary(kKeyTab);
-    case 'X':
-      return Ordinary('=');
-    default:
-      break;
+  // rxvt's Ctrl+arrows, whatever modifier follows.
+  if (const PcKeyRow* row = KeyByFinal(&TerminalKeyForms::rxvt_final, final)) {
+    return PcKeyStroke(row->key, {.ctrl = true});
   }
-  // The application keypad: j..y are * + , - . / and the digits 0..9.
-  if (final >= 'j' && final <= 'y') {
-    static constexpr char kKeypad[] = "*+,-./0123456789";
-    return Ordinary(static_cast<std::uint8_t>(kKeypad[final - 'j']));
+  // The application keypad types its characters, whatever modifier follows.
+  for (const KeypadRow& row : KeypadRows()) {
+    if (row.ss3_final == final) return Ordinary(row.character);
   }
   return kNoKey;
 }
@@ -270,9 +258,7 @@ void KeyDecoder::Take(const TerminalToken& token) {
     case Kind::kLinuxKey:
       last_was_cr_ = false;
       // The Linux console's F1..F5: Esc [ [ A..E.
-      if (const PcKeyRow* row = KeyWhose([&token](const TerminalKeyForms& forms) {
-            return forms.linux_final != 0 && forms.linux_final == token.byte;
-          })) {
+      if (const PcKeyRow* row = KeyByFinal(&TerminalKeyForms::linux_final, token.byte)) {
         Emit(PcKeyStroke(row->key, {}));
       }
       return;

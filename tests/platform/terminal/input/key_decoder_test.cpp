@@ -169,8 +169,8 @@ TEST(KeyDecoder, CursorEditingAndFunctionKeys) {
        {"\x1b[a\x1bOd\x1b[3$\x1b[5^\x1b[2@"},
        {Ext(kScanUp), Ext(0x73), Ext(kScanDel), Ext(0x84), Ext(0x92)}},
       {"application keypad",
-       {"\x1bOp\x1bOy\x1bOM\x1bOk\x1bOm\x1bOn"},
-       Cat({Text("09"), {Ch(kKeyEnter)}, Text("+-.")})},
+       {"\x1bOp\x1bOy\x1bOM\x1bOk\x1bOm\x1bOn\x1bOj\x1bOo\x1bOX\x1bOI\x1bO5l"},
+       Cat({Text("09"), {Ch(kKeyEnter)}, Text("+-.*/="), {Ch(kKeyTab)}, Text(",")})},
       // Both forms of a terminal's (or tmux's) extended keys: xterm's modifyOtherKeys
       // (CSI 27;m;c~) and CSI c;m u.
       {"keys reported with a code: Ctrl+a, Alt+P twice, Alt+W, Shift-Tab, a",
