@@ -183,7 +183,12 @@ record_stop() {
   # each frame keeps only what changed.
   convert "${args[@]}" +dither -colors 64 +map -layers Optimize -loop 0 "$scratch/session.gif"
   gifsicle -O3 --no-comments --no-names "$scratch/session.gif" -o "$out/session.gif"
-  echo "wrote doc/screenshots/session.gif ($(du -k "$out/session.gif" | cut -f1) KB, $(((last_time - start) / 1000)) s)"
+  # How long it plays, the last screen's hold included (the delays are in hundredths).
+  local plays
+  plays="$(identify -format '%T\n' "$out/session.gif" | awk '{ t += $1 } END { printf "%.1f", t / 100 }')"
+  echo "wrote doc/screenshots/session.gif ($(du -k "$out/session.gif" | cut -f1) KB, recorded" \
+    "for $(((last_time - start) / 1000)) s, playing for $plays s with the last screen held" \
+    "$((hold / 100)) s)"
 }
 
 # keys_slowly KEY...: types as a person does, a key every so often.
