@@ -58,6 +58,7 @@ escaped() {
   for ((i = 0; i < ${#text}; i++)); do
     char="${text:i:1}"
     printf -v code '%d' "'$char"
+    # shellcheck disable=SC1003  # a backslash, quoted
     if [ "$char" = '\' ]; then
       out+='\\'
     elif [ "$char" = '|' ]; then
@@ -131,6 +132,7 @@ else
 fi
 [ -n "$any_printed" ] && decrqm_cell+=" (prints)"
 
+# shellcheck disable=SC1003,SC2016  # the bytes as printf's %b takes them
 ask '\033P$q q\033\\'
 decrqss_cell="$reply"
 ask '\033]12;?\007'

@@ -225,6 +225,7 @@ terminal_shot() {
     return 0
   fi
   # A terminal with no option for its size is made large enough for 80x25.
+  # shellcheck disable=SC2086  # width and height as two words
   [ -z "${SHOT_SIZE:-}" ] || xdotool windowsize "$window" ${SHOT_SIZE}
   # Keys go where the pointer is: there is no window manager.
   eval "$(xdotool getwindowgeometry --shell "$window")"
