@@ -118,10 +118,9 @@ std::vector<Target> Targets() {
 // The environment of `terminal` in this process, nothing of any other kind's left.
 void UseEnvironment(const NamedTerminal& terminal) {
   for (std::string_view name : quorrand::KindEnvironmentNames()) {
-    const std::string variable(name.substr(0, name.find('=')));
-    unsetenv(variable.c_str());
+    unsetenv(std::string(name).c_str());
   }
-  for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION", "SSH_TTY", "TERM_PROGRAM"}) {
+  for (const char* name : {"COLORTERM", "NO_COLOR", "SSH_CONNECTION", "SSH_TTY"}) {
     unsetenv(name);
   }
   for (const auto& [variable, value] : terminal.environment) {

@@ -16,7 +16,6 @@
 //   quorrand_pty_bench QUORRAND [--name NAME] [--also NAME BINARY]...
 //       [--peer NAME WALK_SCRIPT]... [--paste-bytes N] [--paste-runs N] [--no-strace]
 #include <signal.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,10 +29,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/terminal/knowing/terminal_kinds.h"
 #include "pty/named_terminals.h"
 #include "pty/pty_terminal.h"
+
+// After the program's headers, whose names its macros would otherwise take.
+#include <term.h>
 
 namespace {
 
@@ -84,8 +88,8 @@ std::unique_ptr<PtyTerminal> Launch(const std::vector<std::string>& argv,
   options.inherit_environment = true;
   options.Set("TERM", kTerm).Set("LANG", "C.UTF-8");
   // Nothing of the terminal the bench itself runs in: each walk names its own.
-  for (const char* name : {"LC_ALL", "COLORTERM", "XTERM_VERSION", "VTE_VERSION", "TMUX", "STY",
-                           "KITTY_WINDOW_ID", "KONSOLE_VERSION", "SSH_CONNECTION", "SSH_TTY"}) {
+  for (std::string_view name : quorrand::KindEnvironmentNames()) options.Unset(std::string(name));
+  for (const char* name : {"LC_ALL", "COLORTERM", "SSH_CONNECTION", "SSH_TTY"}) {
     options.Unset(name);
   }
   options.responder = g_responder;
