@@ -2,28 +2,9 @@
 
 #include <cctype>
 
+#include "pty/terminal_answers.h"
+
 namespace quorrand::testing {
-namespace {
-
-std::vector<int> Parameters(std::string_view text) {
-  std::vector<int> numbers;
-  int number = 0;
-  bool digits = false;
-  for (char c : text) {
-    if (c == ';') {
-      numbers.push_back(digits ? number : 0);
-      number = 0;
-      digits = false;
-    } else if (std::isdigit(static_cast<unsigned char>(c)) && number < 100000) {
-      number = number * 10 + (c - '0');
-      digits = true;
-    }
-  }
-  numbers.push_back(digits ? number : 0);
-  return numbers;
-}
-
-}  // namespace
 
 void ModelTerminal::Feed(std::string_view bytes) {
   const auto unknown_at = [&](std::size_t at, std::size_t end) {
@@ -66,7 +47,7 @@ void ModelTerminal::Feed(std::string_view bytes) {
           !body.empty() && body[0] == '?' &&
           body.find_first_not_of("0123456789;", 1) == std::string_view::npos;
       if (private_mode && (final == 'h' || final == 'l' || final == 's' || final == 'r')) {
-        for (int mode : Parameters(body.substr(1))) {
+        for (int mode : ParameterNumbers(body.substr(1))) {
           if (final == 'h' || final == 'l') {
             modes[mode] = final == 'h';
             changes.push_back(mode);
@@ -78,11 +59,11 @@ void ModelTerminal::Feed(std::string_view bytes) {
           }
         }
       } else if (final == 't') {
-        const std::vector<int> numbers = Parameters(body);
+        const std::vector<int> numbers = ParameterNumbers(body);
         if (numbers[0] == 22) ++titles_pushed;
         if (numbers[0] == 23) --titles_pushed;
       } else if (final == 'q' && !body.empty() && body.back() == ' ') {
-        cursor_style = Parameters(body.substr(0, body.size() - 1))[0];
+        cursor_style = ParameterNumbers(body.substr(0, body.size() - 1))[0];
       } else if (!(final == 'm' || final == 'H' || final == 'J' || final == 'r' ||
                    final == 'C' || final == 'b' || final == 'c' || final == 'h' ||
                    final == 'l')) {

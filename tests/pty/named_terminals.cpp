@@ -124,7 +124,7 @@ std::string ModeAnswer(const NamedTerminal& terminal, std::string_view query) {
       number.find_first_not_of("0123456789") != std::string::npos) {
     return "";
   }
-  const auto it = terminal.modes.find(std::atoi(number.c_str()));
+  const auto it = terminal.modes.find(ParameterNumbers(number)[0]);
   return "\x1b[?" + number + ";" + std::to_string(it != terminal.modes.end() ? it->second : 0) +
          "$y";
 }

@@ -10,6 +10,24 @@ constexpr char kSub = 0x1A;
 
 }  // namespace
 
+std::vector<int> ParameterNumbers(std::string_view text) {
+  std::vector<int> numbers;
+  int number = 0;
+  bool digits = false;
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(digits ? number : 0);
+      number = 0;
+      digits = false;
+    } else if (c >= '0' && c <= '9' && number < 100000) {
+      number = number * 10 + (c - '0');
+      digits = true;
+    }
+  }
+  numbers.push_back(digits ? number : 0);
+  return numbers;
+}
+
 void ControlSequenceSplitter::Split(std::string_view bytes,
                                     const std::function<void(std::string_view, bool)>& piece) {
   std::size_t text_start = 0;  // where the text not yet handed on begins, in `bytes`

@@ -47,6 +47,10 @@ class ControlSequenceSplitter {
   std::string pending_;  // the sequence so far
 };
 
+// The numbers of a control sequence's parameter bytes ("1;;25" gives 1, 0, 25), as a terminal
+// reads them: an empty field is 0, and bytes other than digits and ';' are skipped.
+std::vector<int> ParameterNumbers(std::string_view text);
+
 // A table of answers, one row per query: the first row whose query matches gives the answer.
 // Sequences no row matches go to the emulator.
 class AnswerTable {

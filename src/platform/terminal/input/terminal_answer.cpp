@@ -88,12 +88,10 @@ int CursorStyleOfReport(std::string_view report) {
   }
   const std::string_view number = report.substr(3, report.size() - 5);
   if (number.empty() || number.size() > 2) return -1;
-  int style = 0;
-  for (char c : number) {
-    if (c < '0' || c > '9') return -1;
-    style = style * 10 + (c - '0');
-  }
-  return style <= 6 ? style : -1;
+  TerminalToken setting;
+  ParseParameters(number, false, setting);
+  if (!PlainNumbers(setting) || setting.params.size() != 1) return -1;
+  return setting.params[0] <= 6 ? setting.params[0] : -1;
 }
 
 }  // namespace quorrand

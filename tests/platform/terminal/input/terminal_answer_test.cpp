@@ -46,6 +46,7 @@ TEST(TerminalAnswer, CursorStyleReports) {
       {"1$r2 q", 2},   {"1$r0 q", 0},  {"0$r4 q", 4},  // DEC's own terminals say 0 for valid
       {"1$r6 q", 6},   {"0$r", -1},    {"1$r q", -1}, {"1$r7 q", -1},       {"1$r2 t", -1},
       {"1$r22 q", -1}, {"1$rx q", -1}, {"", -1},      {">|xterm(390)", -1}, {"1$r06 q", 6},
+      {"1$r2; q", -1}, {"1$r2: q", -1},
   };
   for (const auto& [report, style] : cases) {
     EXPECT_EQ(CursorStyleOfReport(report), style) << report;
