@@ -225,16 +225,16 @@ void KeyDecoder::KeepAnswer(TerminalAnswer answer) {
 
 void KeyDecoder::Take(const TerminalToken& token) {
   using Kind = TerminalToken::Kind;
+  // Only a typed CR right before a typed LF makes one Enter of a pasted line end.
+  if (token.kind != Kind::kByte) last_was_cr_ = false;
   switch (token.kind) {
     case Kind::kByte:
       TakeByte(token.byte);
       return;
     case Kind::kEscape:
-      last_was_cr_ = false;
       Emit(Ordinary(kKeyEsc));
       return;
     case Kind::kEscByte:
-      last_was_cr_ = false;
       if (const KeyStroke alt = AltKey(token.byte); alt != kNoKey) {
         Emit(alt);
         return;
@@ -244,7 +244,6 @@ void KeyDecoder::Take(const TerminalToken& token) {
       TakeByte(token.byte);
       return;
     case Kind::kCsi:
-      last_was_cr_ = false;
       if (auto answer = RecogniseAnswer(token)) {
         KeepAnswer(std::move(*answer));
         return;
@@ -252,31 +251,25 @@ void KeyDecoder::Take(const TerminalToken& token) {
       Emit(CsiKey(token));
       return;
     case Kind::kSs3:
-      last_was_cr_ = false;
       Emit(Ss3Key(token));
       return;
     case Kind::kLinuxKey:
-      last_was_cr_ = false;
       // The Linux console's F1..F5: Esc [ [ A..E.
       if (const PcKeyRow* row = KeyByFinal(&TerminalKeyForms::linux_final, token.byte)) {
         Emit(PcKeyStroke(row->key, {}));
       }
       return;
     case Kind::kString:
-      last_was_cr_ = false;
       if (auto answer = RecogniseAnswer(token)) KeepAnswer(std::move(*answer));
       return;
     case Kind::kPasteStart:
     case Kind::kPasteEnd:
-      last_was_cr_ = false;
       pasting_ = token.kind == Kind::kPasteStart;
       return;
     case Kind::kSequence:
-      last_was_cr_ = false;
       if (const auto it = extra_.find(token.raw); it != extra_.end()) Emit(it->second);
       return;
     case Kind::kDropped:
-      last_was_cr_ = false;
       return;
   }
 }
