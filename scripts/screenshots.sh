@@ -9,8 +9,8 @@
 #               the found window blinking and the farewell (frames taken all through it)
 # With --terminals it takes instead the found window in each terminal the README's table shows
 # (terminal-NAME.png: xterm, urxvt, st, xfce4-terminal, lxterminal, kitty, Konsole, alacritty,
-# mlterm, qterminal, and tmux and screen inside xterm), each started as it comes, and the
-# program's output through script(1) as its log.
+# mlterm, qterminal, tmux and screen inside xterm, and foot in a headless Wayland compositor),
+# each started as it comes, the program's output through script(1) as its log.
 # Installs what it needs like the other scripts. Run it again after the screens changed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -250,6 +250,59 @@ terminal_shot() {
   wait "$pid" 2>/dev/null || true
 }
 
+# foot, a Wayland terminal, in cage's headless compositor (where foot, cage and grim are
+# installed; cage refuses to run as root, so root runs it as user nobody). cage has no virtual
+# keyboard: the keys are pushed into the terminal's input (TIOCSTI) by a helper started beside
+# the program, at a person's pace, and the screen is taken by grim.
+foot_shot() {
+  if [ "${#only[@]}" -gt 0 ] && [[ " ${only[*]} " != *" foot "* ]]; then return 0; fi
+  if ! command -v foot >/dev/null || ! command -v cage >/dev/null || ! command -v grim >/dev/null
+  then
+    echo "no foot picture: foot, cage and grim are not all installed" >&2
+    return 0
+  fi
+  local runtime="$scratch/foot-runtime" as=() pid i best=0 size
+  mkdir -m 700 "$runtime"
+  chmod 755 "$scratch"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$runtime"
+    as=(runuser -u nobody --)
+  fi
+  cat >"$scratch/foot-run.sh" <<'RUN'
+#!/bin/bash
+# Pushes each step's keys into this terminal's input after its pause, then runs the program.
+perl -e 'sleep 3; open(my $t, "+<", "/dev/tty") or die;
+  for my $step (" ", " ", "f", "readme\r", "txt\r", "s") {
+    ioctl($t, 0x5412, $_) for split //, $step;  # TIOCSTI
+    select(undef, undef, undef, 1.2);
+  }' &
+exec "$1"
+RUN
+  chmod 755 "$scratch/foot-run.sh"
+  local environment=(env XDG_RUNTIME_DIR="$runtime" HOME="$runtime")
+  (cd "$runtime" && exec "${as[@]}" "${environment[@]}" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman cage -- \
+    foot -W 80x25 -o "font=DejaVu Sans Mono:size=12" "$scratch/foot-run.sh" "$program" \
+    >/dev/null 2>&1) &
+  pid=$!
+  sleep 16  # the about pages, the form and the search
+  for i in 1 2 3 4 5; do
+    "${as[@]}" "${environment[@]}" WAYLAND_DISPLAY=wayland-0 grim -g "0,0 810x480" \
+      "$runtime/foot-$i.png" || break
+    size="$(stat -c %s "$runtime/foot-$i.png")"
+    if [ "$size" -gt "$best" ]; then
+      best="$size"
+      cp "$runtime/foot-$i.png" "$out/terminal-foot.png"
+    fi
+    sleep 0.23
+  done
+  kill "$pid" 2>/dev/null || true
+  pkill -P "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ "$best" -gt 0 ] && echo "wrote doc/screenshots/terminal-foot.png"
+  return 0
+}
+
 if [ -n "$terminals" ]; then
   font="DejaVu Sans Mono"
   # xterm's blink is slow to catch: in the still picture it shows as bold.
@@ -272,6 +325,7 @@ if [ -n "$terminals" ]; then
   terminal_shot tmux xterm -geometry 80x26 -fa "$font" -fs 12 "${blink_as_bold[@]}" \
     -e tmux -f /dev/null new-session
   terminal_shot screen xterm -geometry 80x25 -fa "$font" -fs 12 "${blink_as_bold[@]}" -e screen
+  foot_shot
   exit 0
 fi
 

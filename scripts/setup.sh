@@ -74,7 +74,7 @@ QUORRAND_SCREENSHOT_PACKAGES=(xvfb xterm fonts-dejavu-core xdotool imagemagick g
 # The terminals the README shows the program in (scripts/screenshots.sh --terminals), beside
 # xterm: each that Debian ships and that draws under a virtual X server.
 QUORRAND_TERMINAL_SHOT_PACKAGES=(rxvt-unicode stterm xfce4-terminal lxterminal kitty konsole
-  alacritty mlterm qterminal tmux screen bsdutils)
+  alacritty mlterm qterminal tmux screen bsdutils foot cage xwayland grim)
 
 # What building the web page needs, and what its browser test needs on top (node and npm come
 # from Debian's nodejs and npm unless they are installed already: see quorrand_need_node).
