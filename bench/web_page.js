@@ -135,6 +135,14 @@ async function main() {
     console.log(`the plea on the screen during a search: ${(plea / 1000).toFixed(2)} s`);
     console.log(`the page: ${kb(raw)} KB, ${kb(gzipped.reduce((a, b) => a + b, 0))} KB gzipped ` +
                 `(${files.map((name, i) => `${name} ${kb(gzipped[i])}`).join(', ')})`);
+    // Opened from disk, the page loads the module as a script instead (scripts/embed_module.js).
+    const script = 'quorrand-wasm.js';
+    const scriptGzipped = zlib.gzipSync(bytes(script), { level: 9 }).length;
+    const wasm = files.indexOf('quorrand.wasm');
+    const diskRaw = raw - bytes('quorrand.wasm').length + bytes(script).length;
+    const diskGzipped = gzipped.reduce((a, b) => a + b, 0) - gzipped[wasm] + scriptGzipped;
+    console.log(`  from disk: ${kb(diskRaw)} KB, ${kb(diskGzipped)} KB gzipped ` +
+                `(${script} ${kb(scriptGzipped)} in place of quorrand.wasm)`);
   } finally {
     await browser.close();
     await server.close();

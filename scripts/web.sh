@@ -42,12 +42,7 @@ version="$(cd "$out" && cat index.html page.js font.js quorrand.js quorrand.wasm
   sha256sum | cut -c1-16)"
 sed "s/@VERSION@/$version/" "$root/web/sw.js" >"$out/sw.js"
 # A page opened from disk may not fetch the module: it loads it as this script instead.
-{
-  printf '// The program'"'"'s module for a page opened from disk, which may not fetch quorrand.wasm.\n'
-  printf 'globalThis.QuorrandWasm = '"'"
-  base64 -w0 "$out/quorrand.wasm"
-  printf "'"';\n'
-} >"$out/quorrand-wasm.js"
+node "$root/scripts/embed_module.js" "$out/quorrand.wasm" >"$out/quorrand-wasm.js"
 echo "The page is in $out ($(stat -c %s "$out/quorrand.wasm") bytes of wasm," \
   "$(stat -c %s "$out/quorrand.js") of script)."
 

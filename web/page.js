@@ -73,11 +73,9 @@ function loadProgram() {
     const script = document.createElement('script');
     script.src = 'quorrand-wasm.js';
     script.onload = () => {
-      const text = atob(globalThis.QuorrandWasm);
+      // A promise of the module's bytes (scripts/embed_module.js).
+      resolve(globalThis.QuorrandWasm);
       delete globalThis.QuorrandWasm;
-      const bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-      resolve(bytes);
     };
     script.onerror = () => reject(new Error('quorrand-wasm.js could not be loaded'));
     document.head.appendChild(script);

@@ -1,0 +1,20 @@
+// Writes the program's module as a script for a page opened from disk, which may not fetch
+// quorrand.wasm: the module's bytes deflated and in base64 (which gzips to the size of the
+// module itself, where the plain module in base64 gzips to a third more), inflated by the
+// browser. The script leaves a promise of the bytes in globalThis.QuorrandWasm.
+//   node scripts/embed_module.js build/web/quorrand.wasm > build/web/quorrand-wasm.js
+'use strict';
+
+const fs = require('node:fs');
+const zlib = require('node:zlib');
+
+const deflated = zlib.deflateSync(fs.readFileSync(process.argv[2]), { level: 9 });
+process.stdout.write(`// The program's module for a page opened from disk (scripts/embed_module.js).
+globalThis.QuorrandWasm = (() => {
+  const text = atob('${deflated.toString('base64')}');
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+  return new Response(inflated).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+})();
+`);
