@@ -78,7 +78,7 @@ QUORRAND_TERMINAL_SHOT_PACKAGES=(rxvt-unicode stterm xfce4-terminal lxterminal k
 
 # What building the web page needs, and what its browser test needs on top (node and npm come
 # from Debian's nodejs and npm unless they are installed already: see quorrand_need_node).
-QUORRAND_WEB_PACKAGES=(emscripten node-acorn cmake make python3)
+QUORRAND_WEB_PACKAGES=(emscripten binaryen node-acorn cmake make python3)
 QUORRAND_WEB_TEST_PACKAGES=(chromium)
 # What making the page's font (scripts/font.sh) needs: the font of code page 437 it comes from
 # and the tool that reads it.
