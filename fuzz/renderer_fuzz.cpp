@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -73,13 +74,39 @@ bool SameFrame(const Frame& a, const Frame& b) {
          a.cursor_shape == b.cursor_shape;
 }
 
+// A terminal as it starts, of the encoding: `which` of two kept for all inputs (one shows the
+// sequence, one each frame alone) and reset (RIS) for each use instead of made anew. (Made anew
+// only once the lines it scrolled off, which a reset keeps, grow many: a notice for a tall
+// terminal scrolls.)
+TerminalEmulator& FreshTerminal(bool latin1, int which) {
+  static std::unique_ptr<TerminalEmulator> kept[2][2];
+  std::unique_ptr<TerminalEmulator>& terminal = kept[latin1 ? 1 : 0][which];
+  if (!terminal || terminal->Scrollback().size() > 1000) {
+    terminal = std::make_unique<TerminalEmulator>(kScreenCols, kScreenRows, latin1);
+  }
+  terminal->Feed("\x1b" "c");
+  return *terminal;
+}
+
+// The cursor shown or hidden as `frame` has it, and where it has it.
+void CheckCursor(const TerminalEmulator& shown, const TerminalEmulator& alone, const Frame& frame) {
+  const bool visible = !quorrand::CursorHidden(frame.cursor_shape);
+  Check(shown.CursorVisible() == visible);
+  if (visible) Check(shown.CursorPos() == alone.CursorPos());
+}
+
 // Checks that `shown`, after the sequence so far, shows what a terminal sent the frame alone
-// shows. One emulator serves every check of an input: a full reset before each makes it a
-// terminal that was sent nothing else, without a new screen's setting up for each frame.
+// shows.
 class Checker {
  public:
   Checker(const TerminalProfile& profile, bool latin1)
-      : profile_(profile), alone_(kScreenCols, kScreenRows, latin1) {}
+      : profile_(profile), alone_(FreshTerminal(latin1, 1)) {}
+
+  // The first frame of the sequence, sent to `shown` as it started: that is the frame alone,
+  // and only whether the cursor shows is left to check.
+  void VerifyFirst(const TerminalEmulator& shown, const Frame& frame) {
+    Check(shown.CursorVisible() == !quorrand::CursorHidden(frame.cursor_shape));
+  }
 
   // After `screen` was brought to `frame` on `shown` by `sent`. A frame the sequence checked
   // last, on a screen that stayed known since, must send nothing: the terminal shows what was
@@ -99,9 +126,7 @@ class Checker {
     }
     notice_since_ = false;
     Check(shown.FirstDifference(alone_).empty());
-    const bool visible = !quorrand::CursorHidden(frame.cursor_shape);
-    Check(shown.CursorVisible() == visible);
-    if (visible) Check(shown.CursorPos() == alone_.CursorPos());
+    CheckCursor(shown, alone_, frame);
   }
 
   // The size notice was shown: the next frame redraws everything.
@@ -109,7 +134,7 @@ class Checker {
 
  private:
   const TerminalProfile& profile_;
-  TerminalEmulator alone_;     // the terminal sent each checked frame alone
+  TerminalEmulator& alone_;    // the terminal sent each checked frame alone
   bool checked_ = false;       // a frame was checked
   bool notice_since_ = false;  // the size notice came since
   Frame last_;                 // the frame checked last
@@ -121,16 +146,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   bool latin1 = false;
   const TerminalProfile profile = ProfileOf(in, latin1);
-  TerminalEmulator shown(kScreenCols, kScreenRows, latin1);
+  TerminalEmulator& shown = FreshTerminal(latin1, 0);
   Checker checker(profile, latin1);
   TerminalScreen screen;
   Frame frame;
   frame.cells.fill(Cell{' ', 0x07});
+  bool sent_any = false;  // the terminal was sent anything yet
   // Draws the frame as it is now and checks what the terminal shows.
   const auto draw = [&] {
     const std::string sent = quorrand::RenderFrame(screen, frame, profile);
     shown.Feed(sent);
-    checker.Verify(shown, frame, sent);
+    if (sent_any) {
+      checker.Verify(shown, frame, sent);
+    } else {
+      checker.VerifyFirst(shown, frame);
+    }
+    sent_any = true;
   };
   // Each step: a byte that says what changes, and what it needs.
   int frames = 0;
@@ -160,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int width = in.Byte(), height = in.Byte();
         shown.Feed(quorrand::RenderSizeNotice(screen, width, height, profile));
         checker.NoticeShown();
+        sent_any = true;
         break;
       }
       default:  // a frame
