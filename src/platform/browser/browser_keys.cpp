@@ -17,13 +17,15 @@ char32_t SingleCodePoint(std::string_view key) {
   return !key.empty() && DecodeUtf8(key, code_point) == key.size() ? code_point : 0;
 }
 
-// The letter or digit of a physical key's code ("KeyP" is 'P', "Digit1" is '1'), else 0.
+// The letter or digit of a physical key's code ("KeyP" is 'P', "Digit1" is '1'), as the Alt
+// characters' rows name the keys; else 0.
 char CodeCharacter(std::string_view code) {
-  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
-    return code[3];
-  }
-  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
-    return code[5];
+  for (const AltCharacterRow& row : AltCharacterRows()) {
+    if (row.code != code) continue;
+    if (row.character >= 'a' && row.character <= 'z') {
+      return static_cast<char>(row.character - 'a' + 'A');
+    }
+    if (row.character >= '0' && row.character <= '9') return row.character;
   }
   return 0;
 }
