@@ -1,6 +1,5 @@
 // The terminals whose answers to the start-up questions were measured, as a test terminal
-// plays them: xterm, urxvt, st, two VTE terminals, tmux and screen (inside xterm), kitty,
-// Konsole, alacritty, mlterm, qterminal, terminology, and one that answers nothing. Each row is
+// plays them (tmux and screen inside xterm), and one that answers nothing. Each row is
 // what the real one sent back, byte for byte, what it printed of the questions it did not
 // understand, and the environment it gives the programs run in it. The plan, query, end-to-end
 // tests and the benchmarks all take their terminals from here; AnswersOf makes a row the
