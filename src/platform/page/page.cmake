@@ -22,8 +22,7 @@ set(page_link_options
   # The small allocator: the program takes a few window save areas at a time.
   -sMALLOC=emmalloc
   -sINITIAL_MEMORY=8MB
-  -sTOTAL_STACK=1MB
-  -sUSE_OFFSET_CONVERTER=1)
+  -sTOTAL_STACK=1MB)
 
 # Only the functions that may be on the stack while the program waits are built to be suspended
 # (a third of the module's code otherwise): they are found in the same module linked once more

@@ -44,4 +44,17 @@ mergeInto(LibraryManager.library, {
   quorrand_page_program_path: function (text, size) {
     stringToUTF8(Module['page'].programPath(), text, size);
   },
+
+  // The address a run-time error names: the caller's offset in the module, as the browser's
+  // stack trace writes it (wasm-function[N]:0x...), else 0. In place of the library's own,
+  // which also reads function-relative offsets but for that parses the whole module in script
+  // at every start (tens of milliseconds before the first frame).
+  emscripten_return_address__deps: [],
+  emscripten_return_address: function (level) {
+    var frames = new Error().stack.split('\n');
+    if (frames[0] == 'Error') frames.shift();
+    // This function and its caller come first.
+    var match = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frames[level + 2] || '');
+    return match ? +match[1] : 0;
+  },
 });
