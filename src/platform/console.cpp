@@ -196,7 +196,7 @@ void ResetConsole(const DisplayKind& display) {
   const int mode = display.colour ? 3 : 7;
   g_console.mode = static_cast<std::uint16_t>(display.rows > kScreenRows ? mode + 256 : mode);
   SyncCursor();
-  ConsoleAttr = static_cast<ScreenAttr>(CellAt(g_console.top, g_console.left).attr & 0x7F);
+  ConsoleAttr = static_cast<ScreenAttr>(CellAt(g_console.top, g_console.left).attr & ~kAttrBlink);
 }
 
 void ConsoleWindow(int left, int top, int right, int bottom) {
@@ -242,11 +242,14 @@ int ConsoleRow() {
 }
 
 void ConsoleForeground(int colour) {
-  ConsoleAttr = static_cast<ScreenAttr>((ConsoleAttr & 0x70) | (colour & 0x0F));
+  ConsoleAttr =
+      static_cast<ScreenAttr>((ConsoleAttr & kAttrBackground) | (colour & kAttrForeground));
 }
 
 void ConsoleBackground(int colour) {
-  ConsoleAttr = static_cast<ScreenAttr>((ConsoleAttr & 0x8F) | ((colour & 0x07) << 4));
+  const unsigned background = static_cast<unsigned>(colour) << kAttrBackgroundShift;
+  ConsoleAttr = static_cast<ScreenAttr>((ConsoleAttr & ~kAttrBackground) |
+                                        (background & kAttrBackground));
 }
 
 void ConsoleWriteChar(std::uint8_t ch) {

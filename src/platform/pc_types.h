@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc_formats.h"
+
 namespace quorrand {
 
-// A text cell's attribute: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
-using ScreenAttr = std::uint8_t;
-
-// The text screen is 25 rows of 80 columns.
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenCols = 80;
+// The cells of the text screen (its rows and columns, and the attribute's fields, are in
+// pc_formats.h, which the web page reads too).
 inline constexpr int kScreenCells = kScreenRows * kScreenCols;
 
 // One text cell as it lies in screen memory: the code-page-437 character, then its attribute.

@@ -35,7 +35,6 @@ namespace {
 constexpr std::size_t kTimeStringLimit = 8;
 constexpr std::size_t kDateStringLimit = 20;
 constexpr std::uint16_t kTallColourMode = 259;  // mode 3 with more than 25 rows
-constexpr ScreenAttr kBlinkBit = 0x80;
 
 constexpr std::string_view kMonthNames[] = {"January ",   "February ", "March ",    "April ",
                                             "May ",       "June ",     "July ",     "August ",
@@ -99,9 +98,9 @@ void ClockText(std::int16_t column, std::int16_t row, char mode) {
   const std::string_view time = TimeString;
   FileWrite(ConsoleOut, time.substr(0, 2));
   // The colon blinks, or, on a cell that blinks already, is the one character that does not.
-  ConsoleAttr ^= kBlinkBit;
+  ConsoleAttr ^= kAttrBlink;
   FileWrite(ConsoleOut, ':');
-  ConsoleAttr ^= kBlinkBit;
+  ConsoleAttr ^= kAttrBlink;
   if (time.size() > 3) FileWrite(ConsoleOut, time.substr(3, 5));
   ConsoleAttr = attr;
   ConsoleGoto(cursor_column, cursor_row);

@@ -204,9 +204,9 @@ void PutCell(long cell, int ch, int attr) {
 }
 
 ScreenAttr MakeAttr(int fg, int bg) {
-  int attr = (bg << 4) & 0xFF;
-  attr = (fg & 0x10) != 0 ? (attr | 0x80) : (attr & 0x7F);
-  return static_cast<ScreenAttr>(attr + (fg & 0x0F));
+  int attr = (bg << kAttrBackgroundShift) & 0xFF;
+  attr = (fg & 0x10) != 0 ? (attr | kAttrBlink) : (attr & ~kAttrBlink);
+  return static_cast<ScreenAttr>(attr + (fg & kAttrForeground));
 }
 
 void CursorOff() {

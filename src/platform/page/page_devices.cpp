@@ -22,7 +22,7 @@ extern "C" {
 // (row, col) lighting scan lines [first, end) of the 16-line cell, none when first is -1.
 void quorrand_page_present(const Cell* cells, int bytes, int cursor_row, int cursor_col,
                            int cursor_first, int cursor_end);
-int quorrand_page_wait_key();    // the keystroke as ch | scan << 8, or -1 for a break
+int quorrand_page_wait_key();    // the keystroke as one word (pc_formats.h), or -1 for a break
 int quorrand_page_poll_key();    // the keystroke, or -1 when no key is waiting
 int quorrand_page_take_break();  // 1 once for each break the user asked for (Ctrl+Break)
 void quorrand_page_sleep(double milliseconds);  // ends early for a break
@@ -36,8 +36,8 @@ namespace {
 static_assert(sizeof(Cell) == 2, "the page reads the cells as pairs of bytes");
 
 KeyStroke Unpack(int packed) {
-  return KeyStroke{static_cast<std::uint8_t>(packed & 0xFF),
-                   static_cast<std::uint8_t>((packed >> 8) & 0xFF)};
+  return KeyStroke{static_cast<std::uint8_t>(packed & kKeyCharacter),
+                   static_cast<std::uint8_t>((packed >> kKeyScanShift) & 0xFF)};
 }
 
 class PageDevices : public Devices {
@@ -104,7 +104,7 @@ namespace {
 char g_key_text[128];
 
 int Packed(const KeyStroke& key) {
-  return key.ch | key.scan << 8;
+  return key.ch | key.scan << kKeyScanShift;
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* quorrand_key_text() {
 }
 
 // For the page: the keystroke of the keyboard event whose key and code are in the key text,
-// with the modifiers held (each 0 or 1), packed as ch | scan << 8; -1 when it is none.
+// with the modifiers held (each 0 or 1), as one word (pc_formats.h); -1 when it is none.
 extern "C" EMSCRIPTEN_KEEPALIVE int quorrand_key_event(int shift, int ctrl, int alt, int alt_graph,
                                                        int meta, int composing) {
   const unsigned modifiers = (shift != 0 ? kBrowserShift : 0u) | (ctrl != 0 ? kBrowserCtrl : 0u) |

@@ -60,11 +60,11 @@ struct SgrLook {
 };
 
 SgrLook LookOf(int cell_look, ColourDepth depth, bool blink) {
-  const int fg = cell_look & 0x0F;
-  const int bg = (cell_look >> 4) & 0x07;
+  const int fg = AttrForeground(cell_look);
+  const int bg = AttrBackground(cell_look);
   const bool never_bold = (cell_look & kGlyphNeverBold) != 0;
   SgrLook look;
-  look.blink = blink && (cell_look & 0x80) != 0;
+  look.blink = blink && AttrBlinks(cell_look);
   switch (depth) {
     case ColourDepth::kMonochrome:
       // As the monochrome adapter shows attributes: a bright foreground is high intensity,

@@ -102,7 +102,7 @@ void TerminalDisplay::Show(const VideoState& video) {
   if (unchanged) return;
   const bool blinking =
       !profile_.blink && std::any_of(video.cells.begin(), video.cells.end(),
-                                     [](const Cell& cell) { return (cell.attr & 0x80) != 0; });
+                                     [](const Cell& cell) { return AttrBlinks(cell.attr); });
   if (blinking && !soft_blink_) {
     blink_hidden_ = false;
     next_blink_ = Clock::now() + kBlinkHalf;

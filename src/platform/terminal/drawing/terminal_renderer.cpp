@@ -65,8 +65,9 @@ class CellWriter {
     if (!bold_is_bright || !profile_.bold_struck_twice || cell.ch < 0xB0 || cell.ch > 0xDF) {
       return cell.attr;
     }
-    const bool hidden = profile_.depth == ColourDepth::kAnsi8 && (cell.attr & 0x08) != 0 &&
-                        (cell.attr & 0x07) == ((cell.attr >> 4) & 0x07);
+    const int fg = AttrForeground(cell.attr);
+    const bool hidden = profile_.depth == ColourDepth::kAnsi8 && (fg & 0x08) != 0 &&
+                        (fg & 0x07) == AttrBackground(cell.attr);
     return hidden ? cell.attr : cell.attr | kGlyphNeverBold;
   }
 
@@ -143,7 +144,7 @@ class CellWriter {
  private:
   // True when the terminal's erase leaves blanks that look like `cell`, at a known cursor.
   bool Erasable(Cell cell) const {
-    return profile_.erase_in_colour && col_ != 0 && (cell.attr & 0x80) == 0 &&
+    return profile_.erase_in_colour && col_ != 0 && !AttrBlinks(cell.attr) &&
            !profile_.glyphs.line_drawing[cell.ch] && Glyph(cell) == " ";
   }
 
@@ -197,7 +198,8 @@ std::vector<std::string> WrapWords(const std::string& text, int width) {
 // stand out from it; the letters under a shadow stay, faint.
 const Frame& MonochromeShadows(const Frame& frame, Frame& shown) {
   const auto blanked = [](Cell cell) {
-    return cell.ch >= 0xB0 && cell.ch <= 0xB2 && (cell.attr & 0x78) == 0;
+    return cell.ch >= 0xB0 && cell.ch <= 0xB2 && AttrBackground(cell.attr) == 0 &&
+           AttrForeground(cell.attr) < 0x08;
   };
   if (std::none_of(frame.cells.begin(), frame.cells.end(), blanked)) return frame;
   shown = frame;
@@ -214,7 +216,7 @@ Frame MakeFrame(const VideoState& video, bool blink_hidden) {
   frame.cells = video.cells;
   if (blink_hidden) {
     for (Cell& cell : frame.cells) {
-      if (cell.attr & 0x80) cell.ch = ' ';
+      if (AttrBlinks(cell.attr)) cell.ch = ' ';
     }
   }
   frame.cursor_row = video.cursor_row;
@@ -313,7 +315,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
   if (shown) {
     // The PC's cursor has the colour of the text under it.
     const Cell& under = next.cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
-    const int colour = under.attr & 0x0F;
+    const int colour = AttrForeground(under.attr);
     if (profile.cursor_colour && colour != screen.cursor_colour) {
       const Rgb rgb = VgaColour(colour);
       char text[8];
@@ -402,7 +404,7 @@ std::string RenderLastWords(const Frame& frame, int top, int bottom,
     while (length > 0) {
       const Cell& cell = frame.cells[first + static_cast<std::size_t>(length - 1)];
       const bool blank = cell.ch == ' ' || cell.ch == 0 || cell.ch == 255;
-      if (!blank || (cell.attr & 0x70) != 0) break;
+      if (!blank || AttrBackground(cell.attr) != 0) break;
       --length;
     }
     CellWriter writer(out, profile);
