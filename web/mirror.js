@@ -5,7 +5,7 @@
 // A character the person typed is not told again: their screen reader echoes it. Blinking and
 // frames that change no cell are never told.
 
-import { COLS, ROWS } from './screen.js';
+import { COLS, ROWS, background } from './screen.js';
 
 // How long the screen must stay unchanged, while the program works, before its change is
 // told to a screen reader (windows grow in steps; only the grown window is told), and how long
@@ -51,17 +51,17 @@ export class Mirror {
   // background of its own between two cells of the row's (the menu bar's selected item; a
   // window on the backdrop has frames, and hot letters differ only in their colour).
   highlighted(cells, r) {
-    const background = (c) => (cells[2 * (r * COLS + c) + 1] >> 4) & 7;
+    const backgroundAt = (c) => background(cells[2 * (r * COLS + c) + 1]);
     for (let c = 1; c < COLS - 1; ++c) {
-      const bg = background(c);
-      if (bg === background(c - 1)) continue;
+      const bg = backgroundAt(c);
+      if (bg === backgroundAt(c - 1)) continue;
       let end = c;
       let text = true;
-      while (end < COLS && background(end) === bg) {
+      while (end < COLS && backgroundAt(end) === bg) {
         if (isDrawing(cells[2 * (r * COLS + end)])) text = false;
         ++end;
       }
-      if (end < COLS && text && background(end) === background(c - 1) &&
+      if (end < COLS && text && backgroundAt(end) === backgroundAt(c - 1) &&
           cells[2 * (r * COLS + end) + 1] === cells[2 * (r * COLS + c - 1) + 1] &&
           this.readable(cells, r, c, end) !== '') {
         return [c, end];

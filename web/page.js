@@ -6,6 +6,7 @@
 // window.quorrand. scripts/web.sh joins these modules into one script, which a page opened
 // from disk can load.
 
+import { kKeyCharacter } from '../src/platform/pc_formats.h';
 import { KeyBuffer, KeyInput } from './keyboard.js';
 import { keepLaidOut, layOut } from './layout.js';
 import { Mirror } from './mirror.js';
@@ -41,7 +42,7 @@ const keys = new KeyInput(field, $('alt'), keyBuffer, {
   onKey: (key) => {
     speaker.unlock();
     // A character typed, which the person's screen reader echoes itself.
-    const ch = key & 0xFF;
+    const ch = key & kKeyCharacter;
     if (ch > 0x20 && ch !== 0x7F) mirror.typed(screen.text(ch));
   },
 });

@@ -1,17 +1,28 @@
 // The screen: the cells as last presented, drawn on the canvas from the font, each cell as
 // `cellW` x `cellH` canvas pixels (8 x 16 times a whole number where the room allows; else
 // each cell alike, its dots as even as whole pixels make them); only what changed is drawn
-// again. A timer runs only while something blinks (a character with bit 7, the cursor), and
-// never after the end. The colours and the characters' code points come from the program.
+// again. A timer runs only while something blinks (a character with the blink bit, the
+// cursor), and never after the end. The colours and the characters' code points come from the
+// program's module; the screen's size and the attribute's fields from its header, when the
+// page is built (the page lays itself out before the module has loaded).
+
+import {
+  kAttrBackground, kAttrBackgroundShift, kAttrBlink, kAttrForeground, kScreenCols, kScreenRows,
+} from '../src/platform/pc_formats.h';
 
 const { FONT_WIDTH, FONT_HEIGHT, fontDot } = globalThis.QuorrandFont;
 
-export const ROWS = 25;
-export const COLS = 80;
+export const ROWS = kScreenRows;
+export const COLS = kScreenCols;
 export const CELL_DOTS_W = FONT_WIDTH;
 export const CELL_DOTS_H = FONT_HEIGHT;
 export const DOTS_W = COLS * FONT_WIDTH;   // the screen in VGA dots: 640 x 400
 export const DOTS_H = ROWS * FONT_HEIGHT;
+
+// The colours of attribute `attr` and whether it blinks.
+export const foreground = (attr) => attr & kAttrForeground;
+export const background = (attr) => (attr & kAttrBackground) >> kAttrBackgroundShift;
+export const blinks = (attr) => (attr & kAttrBlink) !== 0;
 
 // A VGA toggles the cursor every 8 frames of its 70 Hz refresh and blinking characters every
 // 16: about 4.4 Hz and 2.2 Hz.
@@ -28,6 +39,8 @@ export class Screen {
     this.context = canvas.getContext('2d', { alpha: false });
     this.cellW = FONT_WIDTH;
     this.cellH = FONT_HEIGHT;
+    canvas.width = DOTS_W;   // a dot a pixel until the page is laid out
+    canvas.height = DOTS_H;
     this.cells = new Uint8Array(ROWS * COLS * 2);
     this.drawn = null;        // the cells as drawn, with the blink phase they were drawn in
     this.cursor = { row: 1, col: 1, lines: null };  // lines: [first, end) of the cell, or none
@@ -108,8 +121,8 @@ export class Screen {
     for (let i = 0; i < ROWS * COLS; ++i) {
       const ch = this.cells[2 * i];
       const attr = this.cells[2 * i + 1];
-      if (attr & 0x80) blinking = true;
-      const phaseChanged = (attr & 0x80) !== 0 && old !== null && old.characters !== characters;
+      if (blinks(attr)) blinking = true;
+      const phaseChanged = blinks(attr) && old !== null && old.characters !== characters;
       const changed = old === null || old.cells[2 * i] !== ch || old.cells[2 * i + 1] !== attr ||
         phaseChanged || (oldCursor && oldCursor.index === i) ||
         (wantCursor && wantCursor.index === i);
@@ -133,12 +146,12 @@ export class Screen {
     const h = this.cellH;
     const x = (index % COLS) * w;
     const y = Math.floor(index / COLS) * h;
-    const fg = attr & 0x0F;
-    const bg = (attr >> 4) & 0x07;
+    const fg = foreground(attr);
+    const bg = background(attr);
     const ctx = this.context;
     ctx.fillStyle = this.palette[bg];
     ctx.fillRect(x, y, w, h);
-    if ((attr & 0x80) === 0 || charactersOn) {
+    if (!blinks(attr) || charactersOn) {
       if (ch >= SHADES_FIRST && ch <= SHADES_LAST) {
         ctx.fillStyle = this.shade(ch, fg);
         ctx.fillRect(x, y, w, h);
