@@ -30,8 +30,8 @@ function signature(text) {
 }
 const key = ({ params, results }) => `${params.join(' ')}=>${results.join(' ')}`;
 
-function main() {
-  const wat = fs.readFileSync(process.argv[2], 'utf8');
+// The waiting functions of the module `wat` (its text form), sorted.
+function waitingFunctions(wat) {
   const types = new Map();
   for (const m of wat.matchAll(/^ \(type \$(\S+) \(func(.*)\)\)$/gm)) types.set(m[1], signature(m[2]));
   const signatures = new Map();  // function or import -> its signature
@@ -60,7 +60,7 @@ function main() {
     if (SETS_HANDLER.test(plain)) throw new Error(`the module sets a handler (${plain}): see RUNTIME_ONLY`);
     const reached = new Set();
     if (!RUNTIME_ONLY.some((pattern) => pattern.test(plain))) {
-      for (const m of body.matchAll(/\(call \$(\S+)(\s+\(i32\.const (\d+)\))?/g)) {
+      for (const m of body.matchAll(/\(call \$([^\s)]+)(\s+\(i32\.const (\d+)\))?/g)) {
         const callee = m[1];
         reached.add(callee);
         const invoke = /^(?:legalimport\$)?invoke_/.test(callee);
@@ -99,8 +99,13 @@ function main() {
     }
   }
   const names = [...waiting].filter((name) => bodies.has(name)).map(unescape).sort();
+  return names;
+}
+
+if (require.main === module) {
+  const names = waitingFunctions(fs.readFileSync(process.argv[2], 'utf8'));
   if (!names.includes('quorrand_run')) throw new Error('quorrand_run is not among the waiting functions');
   process.stdout.write(`${names.join('\n')}\n`);
 }
 
-main();
+module.exports = { waitingFunctions };
