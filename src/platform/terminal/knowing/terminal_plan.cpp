@@ -52,6 +52,31 @@ std::vector<Piece> Pieces(std::string_view text) {
   return pieces;
 }
 
+// Where the tokens of a string go when only its end matters.
+class NoSink : public TokenSink {
+ public:
+  void Take(const TerminalToken&) override {}
+};
+
+// terminfo's string `capability`, as the program sends it among its own bytes: none where it
+// ends inside an Esc or a control sequence, which would take the bytes sent after it as its
+// own, so that the terminal would read there a change that nothing gives back. (A string left
+// open only takes in what follows until an Esc; Esc O and Esc [ [ take one byte more; Esc [ M
+// held for a mouse report's bytes is, sent to a terminal, a whole delete-line.)
+std::string WholeString(const TerminalFacts& facts, Capability capability) {
+  std::string text = facts.String(capability);
+  TerminalTokenizer tokenizer;
+  NoSink sink;
+  for (char byte : text) tokenizer.Add(static_cast<std::uint8_t>(byte), sink);
+  if (!tokenizer.Pending() || tokenizer.InString()) return text;
+  // Nothing held: a sequence too long to hold, still without its final byte.
+  const std::string_view held = std::string_view(text).substr(text.size() - tokenizer.HeldBytes());
+  const bool open =
+      held.empty() || held == "\x1b" ||
+      (held.starts_with("\x1b[") && !held.starts_with("\x1b[M") && !held.starts_with("\x1b[["));
+  return open ? std::string() : text;
+}
+
 std::string Joined(const std::vector<Piece>& pieces) {
   std::string text;
   for (const Piece& piece : pieces) {
@@ -181,8 +206,8 @@ Mode VgaPalette(const TerminalFacts& facts, const TerminalKind& kind) {
 
 // True where the terminal has both ways of the alternate screen.
 bool HasAlternateScreen(const TerminalFacts& facts) {
-  return !facts.String(Capability::kEnterCaMode).empty() &&
-         !facts.String(Capability::kExitCaMode).empty();
+  return !WholeString(facts, Capability::kEnterCaMode).empty() &&
+         !WholeString(facts, Capability::kExitCaMode).empty();
 }
 
 // The program's changes in the order they are made, each as it can be given back; they are
@@ -191,17 +216,18 @@ bool HasAlternateScreen(const TerminalFacts& facts) {
 std::vector<Mode> ProgramModes(const TerminalFacts& facts, const TerminalKind& kind,
                                const TerminalProfile& profile) {
   std::vector<Mode> modes = {
-      {facts.String(Capability::kEnableAcs), "", true},  // the line-drawing set made available
+      // The line-drawing set made available.
+      {WholeString(facts, Capability::kEnableAcs), "", true},
       // The alternate screen; without one the program's screen is cleared away at the end.
-      HasAlternateScreen(facts) ? Mode{facts.String(Capability::kEnterCaMode),
-                                       facts.String(Capability::kExitCaMode), false, true}
+      HasAlternateScreen(facts) ? Mode{WholeString(facts, Capability::kEnterCaMode),
+                                       WholeString(facts, Capability::kExitCaMode), false, true}
                                 : Mode{"", profile.clear_screen, true},
       VgaPalette(facts, kind),  // the VGA colours
   };
   for (const ProgramMode& mode : kProgramModes) {
     switch (mode.way) {
       case ModeWay::kTerminfo:
-        modes.push_back({facts.String(mode.enter), facts.String(mode.leave)});
+        modes.push_back({WholeString(facts, mode.enter), WholeString(facts, mode.leave)});
         break;
       case ModeWay::kPrivate:
         modes.push_back({SetPrivateMode(mode.number), ResetPrivateMode(mode.number)});
@@ -265,7 +291,7 @@ std::vector<Mode> ModesGivenBack(const TerminalFacts& facts, const TerminalKind&
 // default.
 std::string CursorShapeReset(const TerminalFacts& facts, const TerminalKind& kind) {
   if (facts.replies.cursor_style >= 0) return SetCursorStyle(facts.replies.cursor_style);
-  if (std::string se = facts.String(Capability::kResetCursorStyle); !se.empty()) return se;
+  if (std::string se = WholeString(facts, Capability::kResetCursorStyle); !se.empty()) return se;
   return SetCursorStyle(kind.cursor_style);
 }
 
@@ -273,7 +299,7 @@ std::string CursorShapeReset(const TerminalFacts& facts, const TerminalKind& kin
 // terminfo's reset, else the kind's own (OSC 112, or its default colour set again).
 std::string CursorColourReset(const TerminalFacts& facts, const TerminalKind& kind) {
   if (IsColour(facts.replies.cursor_colour)) return SetCursorColour(facts.replies.cursor_colour);
-  if (std::string cr = facts.String(Capability::kResetCursorColour); !cr.empty()) return cr;
+  if (std::string cr = WholeString(facts, Capability::kResetCursorColour); !cr.empty()) return cr;
   if (!kind.own_cursor_colour.empty()) return SetCursorColour(kind.own_cursor_colour);
   return std::string(kCursorColourReset);
 }
@@ -369,21 +395,21 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKi
   profile.synchronized = TakesSynchronizedOutput(facts, kind);
   // Line drawing needs both the map and the switches in and out of it.
   const std::string acsc = facts.String(Capability::kAcsChars);
-  const std::string smacs = facts.String(Capability::kEnterAltCharset);
-  const std::string rmacs = facts.String(Capability::kExitAltCharset);
+  const std::string smacs = WholeString(facts, Capability::kEnterAltCharset);
+  const std::string rmacs = WholeString(facts, Capability::kExitAltCharset);
   const bool line_drawing = !acsc.empty() && !smacs.empty() && !rmacs.empty();
   profile.glyphs = MakeGlyphSet(facts.encoding, line_drawing ? acsc : std::string());
   if (line_drawing) {
     profile.enter_line_drawing = smacs;
     profile.exit_line_drawing = rmacs;
   }
-  if (const std::string civis = facts.String(Capability::kCursorInvisible); !civis.empty()) {
+  if (const std::string civis = WholeString(facts, Capability::kCursorInvisible); !civis.empty()) {
     profile.cursor_invisible = civis;
   }
-  if (const std::string cnorm = facts.String(Capability::kCursorNormal); !cnorm.empty()) {
+  if (const std::string cnorm = WholeString(facts, Capability::kCursorNormal); !cnorm.empty()) {
     profile.cursor_visible = cnorm;
   }
-  if (const std::string clear = facts.String(Capability::kClearScreen); !clear.empty()) {
+  if (const std::string clear = WholeString(facts, Capability::kClearScreen); !clear.empty()) {
     profile.clear_screen = clear;
   }
   return profile;
@@ -391,7 +417,8 @@ TerminalProfile MakeTerminalProfile(const TerminalFacts& facts, const TerminalKi
 
 QuestionScreen QuestionScreenOf(const TerminalFacts& facts) {
   if (!HasAlternateScreen(facts)) return {};
-  return {facts.String(Capability::kEnterCaMode), facts.String(Capability::kExitCaMode)};
+  return {WholeString(facts, Capability::kEnterCaMode),
+          WholeString(facts, Capability::kExitCaMode)};
 }
 
 std::string TerminalRefusal(const TerminalFacts& facts) {
@@ -436,7 +463,7 @@ TerminalPlan MakeTerminalPlan(const TerminalFacts& facts) {
     }
   }
   plan.input_encoding = MakeInputEncoding(facts.upper_half);
-  if (const std::string bel = facts.String(Capability::kBell); !bel.empty()) plan.bell = bel;
+  if (const std::string bel = WholeString(facts, Capability::kBell); !bel.empty()) plan.bell = bel;
   // Over a remote login the bell reaches the user; this machine's audio device does not.
   plan.local_sound = !facts.remote;
   plan.columns = facts.columns;

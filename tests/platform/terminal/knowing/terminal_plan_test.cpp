@@ -630,6 +630,53 @@ TEST(TerminalPlan, AModeIsChangedOnlyWhereItCanBeGivenBack) {
   EXPECT_TRUE(plan.restore.ends_with("\x1b[H\x1b[2J"));
 }
 
+// A string that ends inside a sequence would run on into the bytes sent after it: the terminal
+// would read a mode change there that nothing gives back. Such a string is not sent (without
+// colours, so that no palette comes between the strings).
+TEST(TerminalPlan, AStringThatWouldRunOnIntoTheNextIsNotSent) {
+  struct Case {
+    const char* what;
+    Strings changed;
+    const char* open;  // the string left open
+    bool sent;
+  };
+  const Case cases[] = {
+      {"line drawing's enable, before the alternate screen",
+       {{"enacs", "\x1b[?1026"}, {"smcup", "l\x1b[?1049h"}},
+       "\x1b[?1026",
+       false},
+      {"the alternate screen, before the keypad's switch",
+       {{"smcup", "\x1b[?1049h\x1b[?10"}, {"smkx", "26h\x1b[?1h\x1b="}},
+       "\x1b[?1049h\x1b[?10",
+       false},
+      {"the way of showing the cursor, before the margins' in the restore",
+       {{"cnorm", "\x1b[?25h\x1b[?10"}, {"rmam", "\x1b[?7l"}, {"smam", "26h\x1b[?7h"}},
+       "\x1b[?25h\x1b[?10",
+       false},
+      {"a lone Esc, before the alternate screen's end",
+       {{"rmkx", "\x1b[?1l\x1b>\x1b"}, {"rmcup", "[?1026h\x1b[?1049l"}},
+       "\x1b>\x1b",
+       false},
+      // A string left open takes in only what follows until an Esc, and old terminals' own
+      // sequences look so (Esc P, Esc ]).
+      {"a string left open", {{"cnorm", "\x1b[?25h\x1bP"}}, "\x1b[?25h\x1bP", true},
+      // To a terminal, Esc [ M ends whole (delete-line), where a mouse report would go on.
+      {"a delete-line", {{"rmam", "\x1b[?7l\x1b[M"}, {"smam", "\x1b[?7h"}}, "\x1b[?7l\x1b[M", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Strings strings = kStStrings;
+    for (const auto& [name, value] : c.changed) strings[name] = value;
+    const TerminalFacts facts = Facts("st-256color", 2, strings, {}, {{6}});
+    const TerminalPlan plan = MakeTerminalPlan(facts);
+    const std::string sent = plan.setup + plan.restore;
+    EXPECT_EQ(sent.find(c.open) != std::string::npos, c.sent) << EscapedBytes(sent);
+    ModelTerminal terminal;
+    terminal.Feed(sent);
+    EXPECT_EQ(terminal.modes.count(1026), 0u) << EscapedBytes(sent);
+  }
+}
+
 TEST(TerminalPlan, GlyphsAndKeysByLocaleAndEntry) {
   struct Case {
     const char* what;
