@@ -14,7 +14,12 @@ globalThis.QuorrandWasm = (() => {
   const text = atob('${deflated.toString('base64')}');
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
-  return new Response(inflated).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  // Written whole into the inflater (a blob's stream took several times as long); a fault in
+  // the bytes shows as the read's failure.
+  const inflater = new DecompressionStream('deflate');
+  const writer = inflater.writable.getWriter();
+  writer.write(bytes).catch(() => {});
+  writer.close().catch(() => {});
+  return new Response(inflater.readable).arrayBuffer().then((buffer) => new Uint8Array(buffer));
 })();
 `);
