@@ -48,6 +48,7 @@ export class Screen {
     this.glyphs = new Map();  // (character, colour) -> a canvas with the glyph drawn
     this.unicode = null;      // code page 437 -> code point, from the program
     this.palette = [];        // the sixteen colours as CSS colours, from the program
+    this.blanks = [];         // character -> whether it has no lit dot, once asked
     this.blinkTimer = 0;
     this.still = false;       // the program has ended: nothing blinks any more
     this.frames = 0;
@@ -118,6 +119,7 @@ export class Screen {
     const oldCursor = this.drawnCursor;
     let blinking = false;
     let blinkDrawn = false;
+    const run = { start: 0, end: 0, key: -1, ch: 0, attr: 0 };  // cells [start, end) alike
     for (let i = 0; i < ROWS * COLS; ++i) {
       const ch = this.cells[2 * i];
       const attr = this.cells[2 * i + 1];
@@ -126,10 +128,27 @@ export class Screen {
       const changed = old === null || old.cells[2 * i] !== ch || old.cells[2 * i + 1] !== attr ||
         phaseChanged || (oldCursor && oldCursor.index === i) ||
         (wantCursor && wantCursor.index === i);
+      if (i % COLS === 0 || !changed) this.fillRun(run);
       if (!changed) continue;
       if (phaseChanged) blinkDrawn = true;
-      this.drawCell(i, ch, attr, characters, wantCursor && wantCursor.index === i ? lines : null);
+      const cursorLines = wantCursor && wantCursor.index === i ? lines : null;
+      // A cell of one colour or a shade joins the run of its like before it, drawn as one.
+      const shown = !blinks(attr) || characters;
+      const shade = shown && ch >= SHADES_FIRST && ch <= SHADES_LAST;
+      if (cursorLines || (shown && !shade && !this.blank(ch))) {
+        this.fillRun(run);
+        this.drawCell(i, ch, attr, characters, cursorLines);
+        continue;
+      }
+      const key = shade ? (ch << 8) | (foreground(attr) << 4) | background(attr)
+        : background(attr);
+      if (run.end !== i || run.key !== key) {
+        this.fillRun(run);
+        Object.assign(run, { start: i, key, ch: shade ? ch : 0, attr });
+      }
+      run.end = i + 1;
     }
+    this.fillRun(run);
     if (blinkDrawn) {
       this.blinkChanges.push(now);
       if (this.blinkChanges.length > 64) this.blinkChanges.shift();
@@ -139,6 +158,35 @@ export class Screen {
     const period = this.still ? 0 : cursorIndex >= 0 ? CURSOR_PHASE_MS
       : blinking ? BLINK_PHASE_MS : 0;
     this.scheduleBlink(period, now);
+  }
+
+  // Draws the run of cells `run` on one row, each its background or its shade (`ch` of the
+  // attribute's colour, or 0 for none), as drawCell would, then empties it.
+  fillRun(run) {
+    if (run.end === run.start) return;
+    const x = (run.start % COLS) * this.cellW;
+    const y = Math.floor(run.start / COLS) * this.cellH;
+    const w = (run.end - run.start) * this.cellW;
+    const ctx = this.context;
+    ctx.fillStyle = this.palette[background(run.attr)];
+    ctx.fillRect(x, y, w, this.cellH);
+    if (run.ch !== 0) {
+      ctx.fillStyle = this.shade(run.ch, foreground(run.attr));
+      ctx.fillRect(x, y, w, this.cellH);
+    }
+    run.start = run.end;
+  }
+
+  // Whether character `ch` has no lit dot (its glyph would draw nothing).
+  blank(ch) {
+    if (this.blanks[ch] === undefined) {
+      let lit = false;
+      for (let y = 0; y < FONT_HEIGHT && !lit; ++y) {
+        for (let x = 0; x < FONT_WIDTH && !lit; ++x) lit = fontDot(ch, x, y);
+      }
+      this.blanks[ch] = !lit;
+    }
+    return this.blanks[ch];
   }
 
   drawCell(index, ch, attr, charactersOn, cursorLines) {
