@@ -68,21 +68,13 @@ function loadProgram() {
     page,
     onAbort: (what) => showEnd(null, failureText(what)),
   };
-  // Opened from disk, the page may not fetch the module: it comes as a script instead.
+  // Opened from disk, the page may not fetch the module: it comes as a script instead, which
+  // index.html started.
   const fromDisk = window.location.protocol === 'file:';
-  const moduleBytes = () => new Promise((resolve, reject) => {
-    const script = document.createElement('script');
-    script.src = 'quorrand-wasm.js';
-    script.onload = () => {
-      // A promise of the module's bytes (scripts/embed_module.js).
-      resolve(globalThis.QuorrandWasm);
-      delete globalThis.QuorrandWasm;
-    };
-    script.onerror = () => reject(new Error('quorrand-wasm.js could not be loaded'));
-    document.head.appendChild(script);
-  });
-  (fromDisk ? moduleBytes().then((bytes) => createQuorrand({ ...options, wasmBinary: bytes }))
-    : createQuorrand(options)).then((module) => {
+  const loaded = fromDisk
+    ? window.quorrandModuleBytes.then((bytes) => createQuorrand({ ...options, wasmBinary: bytes }))
+    : createQuorrand(options);
+  loaded.then((module) => {
     const unicode = [];
     for (let ch = 0; ch < 256; ++ch) unicode.push(module._quorrand_glyph(ch));
     const palette = [];
