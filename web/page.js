@@ -61,20 +61,21 @@ const page = {
 
 const failureText = (error) => String((error && error.message) || error);
 
-// The module loads (and compiles, off the main thread) first, while the rest of this script
-// sets the page up; the first run starts once both are done.
+// The module is compiled from the start (index.html), off the main thread, while the scripts
+// load and this one sets the page up; it is instantiated here, and the first run starts once
+// that is done.
 function loadProgram() {
   const options = {
     page,
     onAbort: (what) => showEnd(null, failureText(what)),
+    instantiateWasm: (imports, receive) => {
+      window.quorrandCompiled.then((compiled) => WebAssembly.instantiate(compiled, imports))
+        .then((instance) => receive(instance))
+        .catch((error) => showEnd(null, failureText(error)));
+      return {};
+    },
   };
-  // Opened from disk, the page may not fetch the module: it comes as a script instead, which
-  // index.html started.
-  const fromDisk = window.location.protocol === 'file:';
-  const loaded = fromDisk
-    ? window.quorrandModuleBytes.then((bytes) => createQuorrand({ ...options, wasmBinary: bytes }))
-    : createQuorrand(options);
-  loaded.then((module) => {
+  createQuorrand(options).then((module) => {
     const unicode = [];
     for (let ch = 0; ch < 256; ++ch) unicode.push(module._quorrand_glyph(ch));
     const palette = [];
