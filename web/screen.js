@@ -41,6 +41,7 @@ export class Screen {
     this.cellH = FONT_HEIGHT;
     canvas.width = DOTS_W;   // a dot a pixel until the page is laid out
     canvas.height = DOTS_H;
+    this.makePixels();
     this.cells = new Uint8Array(ROWS * COLS * 2);
     this.drawn = null;        // the cells as drawn, with the blink phase they were drawn in
     this.cursor = { row: 1, col: 1, lines: null };  // lines: [first, end) of the cell, or none
@@ -74,6 +75,14 @@ export class Screen {
     this.drawn = null;
     this.drawnCursor = null;
     if (this.frames > 0) this.draw();
+    else this.makePixels();
+  }
+
+  // The canvas's pixels made now, while the page waits for the program, rather than at the
+  // first frame: a dot of the black an opaque canvas starts as, which shows nothing new.
+  makePixels() {
+    this.context.fillStyle = '#000';
+    this.context.fillRect(0, 0, 1, 1);
   }
 
   // Shows a new frame: `cells` as in screen memory (character, attribute), the cursor at
@@ -160,20 +169,17 @@ export class Screen {
     this.scheduleBlink(period, now);
   }
 
-  // Draws the run of cells `run` on one row, each its background or its shade (`ch` of the
-  // attribute's colour, or 0 for none), as drawCell would, then empties it.
+  // Draws the run of cells `run` on one row, each its background or its shade (`ch` in the
+  // attribute's colours, or 0 for none), as drawCell would, then empties it.
   fillRun(run) {
     if (run.end === run.start) return;
     const x = (run.start % COLS) * this.cellW;
     const y = Math.floor(run.start / COLS) * this.cellH;
     const w = (run.end - run.start) * this.cellW;
-    const ctx = this.context;
-    ctx.fillStyle = this.palette[background(run.attr)];
-    ctx.fillRect(x, y, w, this.cellH);
-    if (run.ch !== 0) {
-      ctx.fillStyle = this.shade(run.ch, foreground(run.attr));
-      ctx.fillRect(x, y, w, this.cellH);
-    }
+    this.context.fillStyle = run.ch !== 0
+      ? this.shade(run.ch, foreground(run.attr), background(run.attr))
+      : this.palette[background(run.attr)];
+    this.context.fillRect(x, y, w, this.cellH);
     run.start = run.end;
   }
 
@@ -197,16 +203,11 @@ export class Screen {
     const fg = foreground(attr);
     const bg = background(attr);
     const ctx = this.context;
-    ctx.fillStyle = this.palette[bg];
+    const shown = !blinks(attr) || charactersOn;
+    const shade = shown && ch >= SHADES_FIRST && ch <= SHADES_LAST;
+    ctx.fillStyle = shade ? this.shade(ch, fg, bg) : this.palette[bg];
     ctx.fillRect(x, y, w, h);
-    if (!blinks(attr) || charactersOn) {
-      if (ch >= SHADES_FIRST && ch <= SHADES_LAST) {
-        ctx.fillStyle = this.shade(ch, fg);
-        ctx.fillRect(x, y, w, h);
-      } else {
-        ctx.drawImage(this.glyph(ch, fg), x, y);
-      }
-    }
+    if (shown && !shade) ctx.drawImage(this.glyph(ch, fg), x, y);
     if (cursorLines) {
       ctx.fillStyle = this.palette[fg];
       const top = this.dotY(cursorLines[0]);
@@ -223,11 +224,12 @@ export class Screen {
     return Math.floor(y * this.cellH / FONT_HEIGHT);
   }
 
-  // Shade `ch` in colour `fg` as a pattern of the canvas, not of each cell: its dots, which
-  // repeat every 4 across and 2 down, as squares of whole pixels, so that the shade is an even
-  // pattern also where a cell is not a whole number of pixels a dot.
-  shade(ch, fg) {
-    const key = -(ch * 16 + fg) - 1;
+  // Shade `ch` in colour `fg` on `bg` as a pattern of the canvas, not of each cell: its dots,
+  // which repeat every 4 across and 2 down, as squares of whole pixels, so that the shade is an
+  // even pattern also where a cell is not a whole number of pixels a dot. The pattern is opaque,
+  // so that a shaded cell is one fill.
+  shade(ch, fg, bg) {
+    const key = -((ch * 16 + fg) * 16 + bg) - 1;
     let pattern = this.glyphs.get(key);
     if (pattern) return pattern;
     const dot = Math.max(1, Math.round(this.cellW / FONT_WIDTH));
@@ -235,6 +237,8 @@ export class Screen {
     tile.width = 4 * dot;
     tile.height = 2 * dot;
     const ctx = tile.getContext('2d');
+    ctx.fillStyle = this.palette[bg];
+    ctx.fillRect(0, 0, tile.width, tile.height);
     ctx.fillStyle = this.palette[fg];
     for (let y = 0; y < 2; ++y) {
       for (let x = 0; x < 4; ++x) if (fontDot(ch, x, y)) ctx.fillRect(x * dot, y * dot, dot, dot);
