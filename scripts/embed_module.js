@@ -11,9 +11,16 @@ const zlib = require('node:zlib');
 const deflated = zlib.deflateSync(fs.readFileSync(process.argv[2]), { level: 9 });
 process.stdout.write(`// The program's module for a page opened from disk (scripts/embed_module.js).
 globalThis.QuorrandWasm = (() => {
-  const text = atob('${deflated.toString('base64')}');
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  const base64 = '${deflated.toString('base64')}';
+  // Decoded by the browser where it can (a loop over the characters takes a few milliseconds).
+  let bytes;
+  if (typeof Uint8Array.fromBase64 === 'function') {
+    bytes = Uint8Array.fromBase64(base64);
+  } else {
+    const text = atob(base64);
+    bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  }
   // Written whole into the inflater (a blob's stream took several times as long); a fault in
   // the bytes shows as the read's failure.
   const inflater = new DecompressionStream('deflate');
