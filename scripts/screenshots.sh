@@ -186,7 +186,7 @@ record_stop() {
   # How long it plays, the last screen's hold included (the delays are in hundredths).
   local plays
   plays="$(identify -format '%T\n' "$out/session.gif" | awk '{ t += $1 } END { printf "%.1f", t / 100 }')"
-  echo "wrote doc/screenshots/session.gif ($(du -k "$out/session.gif" | cut -f1) KB, recorded" \
+  echo "wrote doc/screenshots/session.gif ($((($(stat -c %s "$out/session.gif") + 512) / 1024)) KB, recorded" \
     "for $(((last_time - start) / 1000)) s, playing for $plays s with the last screen held" \
     "$((hold / 100)) s)"
 }
