@@ -180,6 +180,10 @@ void KeyDecoder::Add(std::uint8_t byte, std::vector<KeyStroke>& out) {
     AddToUtf8(byte);
   } else {
     tokenizer_.Add(byte, *this);
+    // A lead byte given back together with an Esc that begins a sequence (a mouse report cut
+    // short) is followed by that sequence, not by the rest of a character: the bytes to come
+    // are the sequence's.
+    if (!utf8_.empty() && tokenizer_.Pending()) EndCharacter();
   }
   out_ = nullptr;
 }
@@ -204,10 +208,9 @@ void KeyDecoder::Add(std::string_view bytes, std::vector<KeyStroke>& out) {
 
 void KeyDecoder::Timeout(std::vector<KeyStroke>& out) {
   out_ = &out;
-  // A lone lead byte was an 8-bit meta key; a cut-off character is dropped.
-  if (utf8_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(utf8_[0])));
-  utf8_.clear();
+  // What the tokenizer gives back now may end in a lead byte, whose time is up too.
   tokenizer_.Timeout(*this);
+  EndCharacter();
   out_ = nullptr;
 }
 
@@ -327,8 +330,7 @@ void KeyDecoder::AddToUtf8(std::uint8_t byte) {
     }
   }
   if (!continues) {
-    if (utf8_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(utf8_[0])));
-    utf8_.clear();
+    EndCharacter();
     tokenizer_.Add(byte, *this);
     return;
   }
@@ -341,6 +343,11 @@ void KeyDecoder::AddToUtf8(std::uint8_t byte) {
   utf8_.clear();
   // Characters the code page lacks cannot be typed on the PC; they are dropped.
   if (const std::uint8_t ch = whole ? HighCp437(code_point) : 0; ch != 0) Emit(Ordinary(ch));
+}
+
+void KeyDecoder::EndCharacter() {
+  if (utf8_.size() == 1) Emit(MetaKey(static_cast<std::uint8_t>(utf8_[0])));
+  utf8_.clear();
 }
 
 void KeyDecoder::Emit(KeyStroke key) {

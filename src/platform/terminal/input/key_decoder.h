@@ -86,6 +86,9 @@ class KeyDecoder : private TokenSink {
   void KeepAnswer(TerminalAnswer answer);
   void TakeByte(std::uint8_t byte);
   void AddToUtf8(std::uint8_t byte);
+  // Ends the character being gathered, cut short: a lone lead byte was an 8-bit meta key, a
+  // longer part of a character is dropped.
+  void EndCharacter();
   void Emit(KeyStroke key);
 
   TerminalTokenizer tokenizer_;            // bytes to tokens

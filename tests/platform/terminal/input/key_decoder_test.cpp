@@ -289,6 +289,13 @@ TEST(KeyDecoder, LateAnswersAreKeptNeverKeys) {
        {"\x1b[?1036;2$y\x1b[>41;379;0c\x1b]12;rgb:0/0/0\x07\x1b[?64;1c"},
        {},
        {"mode 1036 2", "DA2", "colour rgb:0/0/0", "DA1"}},
+      // A lead byte the tokenizer gives back with the Esc that cut a mouse report short is
+      // followed by the Esc's sequence, not by the rest of a character: the bytes after the
+      // Esc are no answer.
+      {"a lead byte before an Esc given back together",
+       {"\x1b[M\xd4\x1b\x8a[?c"},
+       Cat({{Ext(kScanAltT), Ch(0x1b)}, Text("[?c")}),
+       {}},
       // Esc P before anything else is Alt+P, as an Esc-prefixed terminal sends it.
       {"Alt+P", {"\x1bPk"}, {Ext(kScanAltP), Ch('k')}, {}},
       {"Alt+P alone", {"\x1bP"}, {Ext(kScanAltP)}, {}},
