@@ -55,6 +55,7 @@ void TerminalDisplay::Resized() {
     width_ = info_columns_ > 0 ? info_columns_ : kScreenCols;
     height_ = info_lines_ > 0 ? info_lines_ : kScreenRows;
   }
+  screen_.width = width_;
   ForgetScreen();
   Draw();
 }

@@ -23,8 +23,11 @@ std::size_t Digits(int n) {
 // only when they differ from what the terminal already has, each in its shortest form.
 class CellWriter {
  public:
-  CellWriter(std::string& out, const TerminalProfile& profile, int attr = -1)
-      : out_(out), profile_(profile), attr_(attr) {}
+  // `erase_row_ends`: an erase to the row's end stops at the grid's last column (the terminal
+  // is as wide as the grid).
+  CellWriter(std::string& out, const TerminalProfile& profile, int attr = -1,
+             bool erase_row_ends = false)
+      : out_(out), profile_(profile), attr_(attr), erase_row_ends_(erase_row_ends) {}
 
   // The cursor is at (row, col), as after a clear that homes it.
   void Know(int row, int col) {
@@ -114,7 +117,10 @@ class CellWriter {
   // would not give the blanks their colour: blinking ones may show a bright background.
   bool EraseRowAs(Cell cell) {
     const int count = kScreenCols - col_ + 1;
-    if (!Erasable(cell) || static_cast<std::size_t>(count) <= kEraseToRowEnd.size()) return false;
+    if (!erase_row_ends_ || !Erasable(cell) ||
+        static_cast<std::size_t>(count) <= kEraseToRowEnd.size()) {
+      return false;
+    }
     TakeLook(cell);
     out_ += kEraseToRowEnd;
     return true;
@@ -169,6 +175,7 @@ class CellWriter {
   int row_ = 0, col_ = 0;      // the terminal's cursor, 0 when unknown
   int attr_ = -1;              // the look whose SGR is in force, -1 when unknown
   bool line_drawing_ = false;  // the line-drawing set is in force
+  bool erase_row_ends_;        // an erase to the row's end stops at the grid's edge
 };
 
 // The notice's words laid out in lines of at most `width` characters; longer words are cut.
@@ -239,7 +246,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame,
   const Frame& next =
       profile.depth == ColourDepth::kMonochrome ? MonochromeShadows(frame, monochrome) : frame;
   std::string out;
-  CellWriter writer(out, profile, screen.known ? screen.attr : -1);
+  CellWriter writer(out, profile, screen.known ? screen.attr : -1, screen.width == kScreenCols);
   if (!screen.known) {
     out += kResetAttributes;
     out += profile.clear_screen;

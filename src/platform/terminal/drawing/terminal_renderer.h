@@ -30,6 +30,9 @@ struct TerminalScreen {
   int cursor_style = -1;      // the DECSCUSR style last sent, -1 for none
   int attr = -1;  // the look (terminal_colours.h) whose SGR is in force, -1 unknown
   int cursor_colour = -1;  // the PC colour last sent as the cursor's (OSC 12), -1 for none
+  // The terminal's columns. Where it has more than the grid, an erase to the end of a row
+  // would reach past the grid's last column, so the row's blanks are drawn instead.
+  int width = kScreenCols;
 };
 
 // The frame of `video`; with `blink_hidden`, blinking cells show as blanks (the off phase of

@@ -63,6 +63,32 @@ TEST(TerminalRenderer, FirstFrameClearsAndDrawsEveryCell) {
   EXPECT_TRUE(screen.known);
 }
 
+// Where the terminal erases in its colours, blanks to the end of a row are one erase, but only
+// on a terminal as wide as the grid: on a wider one the erase would colour its columns past
+// the grid. A run of blanks inside a row is erased where that is shorter on any width.
+TEST(TerminalRenderer, BlanksAreErasedWithinTheGridOnly) {
+  TerminalProfile profile = Profile();
+  profile.erase_in_colour = true;
+  Frame frame = BlankFrame();
+  frame.cursor_shape = 0x2000;
+  for (int col = 1; col <= kScreenCols; ++col) At(frame, 25, col) = Cell{' ', 0x70};
+  At(frame, 25, 1) = Cell{'F', 0x70};
+  for (int col = 1; col <= kScreenCols; ++col) At(frame, 12, col) = Cell{'x', 0x07};
+  for (int col = 10; col <= 40; ++col) At(frame, 12, col) = Cell{' ', 0x17};
+  const struct {
+    int width;
+    bool erases_row_end;
+  } cases[] = {{kScreenCols, true}, {kScreenCols + 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    TerminalScreen screen = Showing(BlankFrame(), profile);
+    screen.width = c.width;
+    const std::string out = RenderFrame(screen, frame, profile);
+    EXPECT_EQ(out.find("F\x1b[K") != std::string::npos, c.erases_row_end) << EscapedBytes(out);
+    EXPECT_NE(out.find("\x1b[31X"), std::string::npos) << EscapedBytes(out);
+  }
+}
+
 TEST(TerminalRenderer, ChangedCellsOnlyAndNothingWhenUnchanged) {
   const TerminalProfile profile = Profile();
   Frame frame = BlankFrame();
